@@ -1,0 +1,33 @@
+# The two commands: `make run` and `make test`. Everything else is a step of those.
+JOBS      ?= $(shell nproc)
+CCACHE    := $(shell command -v ccache 2>/dev/null)
+LAUNCHER  := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
+HEADLESS  := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log
+
+.PHONY: run test deps build-release build-asan data clean
+
+deps:
+	@tools/install-deps
+
+build-%: deps
+	@cmake --preset $* $(LAUNCHER) >/dev/null
+	@cmake --build --preset $* -j $(JOBS)
+
+# The demo DATA folder and InitApp.ini, written into the run folder by the build.
+RUNDIR := build/release/run
+
+run: build-release
+	@if [ ! -x build/release/bin/Starglade ]; then \
+	  echo "The game program is not built yet: the platform and libraries are, nothing to start."; \
+	else \
+	  cd $(RUNDIR) && ../bin/Starglade; \
+	fi
+
+test: build-release build-asan
+	@cd build/release && $(HEADLESS) ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd build/asan && $(HEADLESS) ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+clean:
+	rm -rf build

@@ -1,0 +1,48 @@
+# Shared build rules.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+set(STARGLADE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# The C runtime calls whose Windows behaviour the game relies on (code-page-932 paths,
+# text-mode files, the classic rand). Game and library objects are linked with --wrap so
+# that their ordinary calls reach the platform's versions; the platform keeps glibc's.
+set(STARGLADE_WRAPPED_CRT fopen freopen rand srand remove rename _access)
+
+# starglade_game_code(target): rules for code of the game and its libraries: Windows-shaped
+# headers only, string literals in code page 932, the wrapped C runtime.
+function(starglade_game_code target)
+  target_link_libraries(${target} PRIVATE Platform)
+  target_compile_options(${target} PRIVATE ${STARGLADE_WARNINGS} -fexec-charset=CP932
+                         -funsigned-char -Wno-multichar)
+  foreach(fn IN LISTS STARGLADE_WRAPPED_CRT)
+    target_link_options(${target} PRIVATE "LINKER:--wrap=${fn}")
+  endforeach()
+endfunction()
+
+# The environment every test runs in: no display, no sound card, boxes never block.
+set(STARGLADE_TEST_ENV
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log
+    LIBGL_ALWAYS_SOFTWARE=1)
+
+# starglade_add_gtest(name SOURCES ... [LIBS ...] [GAME_CODE]): a GoogleTest executable
+# registered with ctest. GAME_CODE builds the test itself under the game's rules.
+function(starglade_add_gtest name)
+  if(NOT STARGLADE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GAME_CODE" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+  if(T_GAME_CODE)
+    starglade_game_code(${name})
+  else()
+    target_compile_options(${name} PRIVATE ${STARGLADE_WARNINGS})
+  endif()
+  target_compile_definitions(${name} PRIVATE
+      STARGLADE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" STARGLADE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "${STARGLADE_TEST_ENV}" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,4 @@
+// mmsystem.h
+#pragma once
+
+#include "wintypes.h"

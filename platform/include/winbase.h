@@ -1,0 +1,4 @@
+// winbase.h
+#pragma once
+
+#include "wintypes.h"

@@ -1,0 +1,4 @@
+// wingdi.h
+#pragma once
+
+#include "wintypes.h"

@@ -1,0 +1,4 @@
+// winuser.h
+#pragma once
+
+#include "wintypes.h"

@@ -1,0 +1,102 @@
+// What the modules of the platform library give each other. Game and library code never
+// includes this: it sees only the Windows-shaped headers under platform/include.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SDL_Window;
+struct HWND__;
+
+namespace plat {
+
+// ---------------------------------------------------------------- text and paths (crt/)
+// The game's text is code page 932; the host speaks UTF-8.
+std::string Cp932ToUtf8(std::string_view cp932);
+std::string Utf8ToCp932(std::string_view utf8);
+// One character: a single byte, or lead << 8 | trail. Returns 0 for a code with no mapping.
+char32_t Cp932CharToUnicode(uint16_t code);
+// True when b starts a two-byte character in code page 932.
+bool IsCp932LeadByte(uint8_t b);
+// A path as the game names it (CP932, '\' or '/' separators, any case) turned into the host
+// path to open: decoded first, then '\' -> '/', then each component that does not exist
+// as spelled is looked up case-insensitively. Relative paths stay relative to the current
+// directory; absolute ones (the game builds them from GetCurrentDirectoryA) stay absolute.
+std::string HostPath(const char* gamePath);
+// fopen with the game's meaning: HostPath, and text mode (no 'b') reads CRLF as LF.
+FILE* OpenGameFile(const char* gamePath, const char* mode);
+
+// ---------------------------------------------------------------- test driver (testing/)
+struct DriverConfig {
+  bool virtualClock = false;        // STARGLADE_CLOCK=virtual
+  uint64_t quitAfterFrames = 0;     // STARGLADE_FRAMES=N (0: never)
+  std::string inputJournal;         // STARGLADE_INPUT
+  std::string shotDir;              // STARGLADE_SHOTS
+  std::vector<uint64_t> shotFrames; // STARGLADE_SHOT_FRAMES
+  uint64_t shotEvery = 0;           // STARGLADE_SHOT_EVERY
+  std::string audioOut;             // STARGLADE_AUDIO_OUT
+  bool logBoxes = false;            // STARGLADE_BOXES=log
+};
+// Read once from the environment, on first use.
+const DriverConfig& Driver();
+
+// The clock behind timeGetTime and Sleep. Real: monotonic milliseconds. Virtual: starts at a
+// fixed value and moves only by Sleep and by each presented frame.
+uint32_t NowMs();
+// Microseconds on the same clock (for the mixer and for pacing).
+uint64_t NowUs();
+// Virtual clock only: advance by us microseconds, calling every clock listener. Thread-safe.
+void AdvanceVirtualClock(uint64_t us);
+// Called (on the advancing thread) after the virtual clock moved to nowUs.
+using ClockListener = void (*)(void* user, uint64_t nowUs);
+void AddClockListener(ClockListener fn, void* user);
+void RemoveClockListener(ClockListener fn, void* user);
+
+// Frames. The device calls PresentFrame once per Present, after drawing and with the
+// back buffer still readable: it returns true when this frame is to be saved, and then the
+// device calls SaveFrame with the pixels. FrameDone then counts the frame, paces it (real
+// clock: 60 a second; virtual: advances the clock by one 60th of a second), replays the
+// journal's lines for the new frame and posts WM_QUIT after the last frame asked for.
+bool WantFrameShot();
+void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown);
+void FrameDone();
+uint64_t FrameCount();
+
+// The joystick as the input journal sets it (read by dinput/ on each poll).
+struct JournalJoystick {
+  bool attached = false;
+  int32_t axes[8] = {};      // SDL range, -32768..32767, 0 at rest
+  uint8_t buttons[32] = {};  // 1 pressed
+  int32_t hat = -1;          // -1 centred, else hundredths of degrees (0..35999)
+};
+// False when the journal never mentions a joystick.
+bool JournalJoystickState(JournalJoystick* out);
+
+// ---------------------------------------------------------------- window (win32/)
+// The SDL window behind a window handle (null when the handle is not a live window).
+SDL_Window* SdlWindow(HWND__* hwnd);
+// The game's top-level window: the first window created and not yet destroyed.
+HWND__* MainWindow();
+// Moves SDL's pending events into the message queue and the key table. Called by
+// PeekMessage and by anything else that needs fresh input (the joystick's poll).
+void PumpEvents();
+// True when no real display can show a window (offscreen or dummy video driver).
+bool Headless();
+
+// Message boxes shown so far (with STARGLADE_BOXES=log or without a display), in order.
+struct BoxRecord {
+  std::string caption;  // UTF-8
+  std::string text;     // UTF-8
+  unsigned count = 1;   // consecutive repeats collapsed
+};
+std::vector<BoxRecord> BoxLog();
+void ClearBoxLog();
+
+// ---------------------------------------------------------------- diagnostics
+// One line on stderr for a failed call: "[platform] call: reason".
+void LogFailure(const char* call, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace plat

@@ -1,0 +1,3 @@
+target_sources(Platform PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/driver.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clock.cpp)
