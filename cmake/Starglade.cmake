@@ -15,7 +15,7 @@ set(STARGLADE_WRAPPED_CRT fopen freopen rand srand remove rename _access)
 function(starglade_game_code target)
   target_link_libraries(${target} PRIVATE Platform)
   target_compile_options(${target} PRIVATE ${STARGLADE_WARNINGS} -fexec-charset=CP932
-                         -funsigned-char -Wno-multichar)
+                         -Wno-multichar)
   foreach(fn IN LISTS STARGLADE_WRAPPED_CRT)
     target_link_options(${target} PRIVATE "LINKER:--wrap=${fn}")
   endforeach()

@@ -83,6 +83,11 @@ HWND__* MainWindow();
 // Moves SDL's pending events into the message queue and the key table. Called by
 // PeekMessage and by anything else that needs fresh input (the joystick's poll).
 void PumpEvents();
+// A window of this process by class name (CP932, compared as Windows does: ignoring ASCII
+// case); null when there is none. Used by the single-instance rule's request handler.
+HWND__* FindLocalWindowByClass(const char* cp932ClassName);
+// Shows, restores and raises a window of this process (SetForegroundWindow's local half).
+void RaiseLocalWindow(HWND__* hwnd);
 // True when no real display can show a window (offscreen or dummy video driver).
 bool Headless();
 

@@ -1,0 +1,4 @@
+// mmreg.h: wave formats
+#pragma once
+
+#include "wintypes.h"
