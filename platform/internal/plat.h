@@ -88,6 +88,8 @@ void PumpEvents();
 HWND__* FindLocalWindowByClass(const char* cp932ClassName);
 // Shows, restores and raises a window of this process (SetForegroundWindow's local half).
 void RaiseLocalWindow(HWND__* hwnd);
+// True while the window has the keyboard focus (always true when headless).
+bool WindowFocused(HWND__* hwnd);
 // True when no real display can show a window (offscreen or dummy video driver).
 bool Headless();
 
