@@ -1,0 +1,22 @@
+# D3DX: math, textures from image files, the early sprite, meshes from .x files, fonts.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
+
+set(D3DX_DIR ${CMAKE_CURRENT_LIST_DIR})
+target_sources(Platform PRIVATE
+    ${D3DX_DIR}/image/decode.cpp
+    ${D3DX_DIR}/image/png.cpp
+    ${D3DX_DIR}/image/jpeg.cpp
+    ${D3DX_DIR}/image/bmp.cpp
+    ${D3DX_DIR}/image/tga.cpp
+    ${D3DX_DIR}/image/dds.cpp
+    ${D3DX_DIR}/image/ppm.cpp)
+target_link_libraries(Platform PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+
+starglade_add_gtest(d3dx9_image_tests
+    SOURCES ${D3DX_DIR}/tests/image_test.cpp
+    LIBS Platform PNG::PNG JPEG::JPEG)
+if(TARGET d3dx9_image_tests)
+  target_include_directories(d3dx9_image_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
+endif()
