@@ -1,0 +1,19 @@
+# GDI text: device contexts, fonts and glyph outlines on FreeType and fontconfig.
+find_package(Freetype REQUIRED)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+
+target_sources(Platform PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/face_match.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/font_engine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/glyphs.cpp)
+target_link_libraries(Platform PRIVATE Freetype::Freetype PkgConfig::FONTCONFIG)
+
+starglade_add_gtest(gdi_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gdi_text_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/gdi_objects_test.cpp
+    LIBS Platform Freetype::Freetype)
+if(TARGET gdi_tests)
+  target_include_directories(gdi_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
+endif()

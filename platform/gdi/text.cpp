@@ -1,0 +1,127 @@
+// GetTextMetricsA and GetGlyphOutlineA for the font selected into a device context.
+#include <cstring>
+
+#include "gdi_internal.h"
+#include "plat.h"
+
+namespace plat::gdi {
+namespace {
+
+// Rendered glyphs kept per font; the cache starts over when it grows past this.
+constexpr size_t kGlyphCacheLimit = 4096;
+
+bool IsIdentity(const MAT2* m) {
+  return m->eM11.value == 1 && m->eM11.fract == 0 && m->eM12.value == 0 &&
+         m->eM12.fract == 0 && m->eM21.value == 0 && m->eM21.fract == 0 &&
+         m->eM22.value == 1 && m->eM22.fract == 0;
+}
+
+// The character a code names in the font's character set.
+char32_t CharOf(const Font& font, UINT code) {
+  if (code > 0xFFFF) return 0;
+  if (font.tm.tmCharSet == ANSI_CHARSET) {
+    if (code > 0xFF) return 0;
+    // Code page 1252: Latin-1 with its own 0x80..0x9F row (0 where the code page has none).
+    static const char16_t k80[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    return code >= 0x80 && code < 0xA0 ? k80[code - 0x80] : code;
+  }
+  // A lone lead byte or a pair whose first byte is no lead byte names nothing.
+  if (code > 0xFF ? !IsCp932LeadByte(uint8_t(code >> 8)) : IsCp932LeadByte(uint8_t(code)))
+    return 0;
+  // The converter answers '?' for a two-byte code that has no mapping.
+  char32_t ch = Cp932CharToUnicode(uint16_t(code));
+  return ch == U'?' && code != '?' ? 0 : ch;
+}
+
+}  // namespace
+
+const GlyphImage* Glyph(Font* font, UINT code, UINT format, GlyphKey kind, const char* call) {
+  if (code > 0x3FFFFF) code = 0x3FFFFF;  // beyond every key space: names nothing
+  uint32_t key = (format << 24) | (uint32_t(kind) << 22) | code;
+  auto it = font->cache.find(key);
+  if (it != font->cache.end()) return &it->second;
+
+  ScaledFace* sf = nullptr;
+  FT_UInt gi = 0;
+  if (kind == GlyphKey::kIndex) {
+    if (code < FT_UInt(font->primary.face->num_glyphs)) {
+      sf = &font->primary;
+      gi = code;
+    }
+  } else {
+    sf = FaceForChar(font, kind == GlyphKey::kUnicode ? char32_t(code) : CharOf(*font, code), &gi);
+  }
+  if (!sf) {
+    static const char* kNames[] = {"code", "glyph index", "character U+"};
+    LogFailure(call, "no glyph for %s%s%X in %s or any other installed face",
+               kNames[int(kind)], kind == GlyphKey::kUnicode ? "" : " 0x", code,
+               font->choice.family.c_str());
+    return nullptr;
+  }
+  GlyphImage image;
+  if (!RenderGlyph(font, sf, gi, format, &image)) return nullptr;
+  if (font->cache.size() >= kGlyphCacheLimit) font->cache.clear();
+  return &font->cache.emplace(key, std::move(image)).first->second;
+}
+
+}  // namespace plat::gdi
+
+using namespace plat::gdi;
+
+WIN_EXTERN_C_BEGIN
+
+BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  DeviceContext* dc = LiveDC(hdc);
+  if (!dc || !lptm || !dc->font) {
+    plat::LogFailure("GetTextMetricsA", "%s", !dc ? "not a device context"
+                                              : !lptm ? "null TEXTMETRIC" : "no font selected");
+    return FALSE;
+  }
+  *lptm = dc->font->tm;
+  return TRUE;
+}
+
+DWORD WINAPI GetGlyphOutlineA(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm,
+                              DWORD cjBuffer, LPVOID pvBuffer, const MAT2* lpmat2) {
+  static const char* call = "GetGlyphOutlineA";
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  DeviceContext* dc = LiveDC(hdc);
+  if (!dc || !dc->font) {
+    plat::LogFailure(call, "%s", !dc ? "not a device context" : "no font selected");
+    return GDI_ERROR;
+  }
+  const bool glyphIndex = fuFormat & GGO_GLYPH_INDEX;
+  const UINT format = fuFormat & ~UINT(GGO_GLYPH_INDEX);
+  if (format != GGO_METRICS && format != GGO_BITMAP && format != GGO_GRAY2_BITMAP &&
+      format != GGO_GRAY4_BITMAP && format != GGO_GRAY8_BITMAP) {
+    plat::LogFailure(call, "format 0x%X not implemented (metrics and bitmaps only)", fuFormat);
+    return GDI_ERROR;
+  }
+  if (!lpgm || !lpmat2) {
+    plat::LogFailure(call, "%s", !lpgm ? "null GLYPHMETRICS" : "null MAT2");
+    return GDI_ERROR;
+  }
+  if (!IsIdentity(lpmat2)) {
+    plat::LogFailure(call, "transforms other than the identity are not implemented");
+    return GDI_ERROR;
+  }
+  const GlyphImage* g =
+      Glyph(dc->font, uChar, format, glyphIndex ? GlyphKey::kIndex : GlyphKey::kCode, call);
+  if (!g) return GDI_ERROR;
+  *lpgm = g->gm;
+  const DWORD size = DWORD(g->bits.size());
+  if (format == GGO_METRICS) return size ? size : 1;  // success is anything but GDI_ERROR
+  if (!pvBuffer || cjBuffer == 0) return size;
+  if (cjBuffer < size) {
+    plat::LogFailure(call, "buffer of %u bytes, %u needed", cjBuffer, size);
+    return GDI_ERROR;
+  }
+  memcpy(pvBuffer, g->bits.data(), size);
+  return size;
+}
+
+WIN_EXTERN_C_END
