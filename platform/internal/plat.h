@@ -65,6 +65,14 @@ void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown);
 void FrameDone();
 uint64_t FrameCount();
 
+// The input journal (STARGLADE_INPUT), read once. The platform's main calls this before the
+// game starts: false, after one stderr line naming the file and the line, when the journal
+// cannot be read or has a malformed line. (testing/)
+bool LoadInputJournal();
+// Applies the journal's lines due by the current frame count (keys and joystick). Called
+// by FrameDone and by PumpEvents. (testing/)
+void ReplayJournal();
+
 // The joystick as the input journal sets it (read by dinput/ on each poll).
 struct JournalJoystick {
   bool attached = false;
@@ -88,6 +96,9 @@ void PumpEvents();
 HWND__* FindLocalWindowByClass(const char* cp932ClassName);
 // Shows, restores and raises a window of this process (SetForegroundWindow's local half).
 void RaiseLocalWindow(HWND__* hwnd);
+// A key change replayed from the input journal: the key table behind GetAsyncKeyState and
+// the key message to the main window, as if the key had been pressed or released.
+void JournalKey(uint8_t vk, bool down);
 // True while the window has the keyboard focus (always true when headless).
 bool WindowFocused(HWND__* hwnd);
 // True when no real display can show a window (offscreen or dummy video driver).

@@ -1,0 +1,132 @@
+// Frames: the count of Presents, their pacing, the screenshots and the quit after the last
+// frame asked for.
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "plat.h"
+#include "testing/testing.h"
+#include "windows.h"
+
+namespace plat {
+namespace {
+
+std::mutex g_frameLock;
+uint64_t g_frames = 0;
+// Real-clock pacing: frame k of the current run is due at g_paceStart + k / 60 s.
+uint64_t g_paceStartUs = 0;
+uint64_t g_paceFrame = 0;
+
+// Frame n of the virtual clock is at n * 1e6 / 60 us, rounded to the nearest microsecond.
+uint64_t FrameTimeUs(uint64_t n) { return (n * 1'000'000 + 30) / 60; }
+
+bool MakeDirs(const std::string& dir) {
+  std::string path;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = dir.find('/', pos + 1);
+    path = dir.substr(0, pos);
+    if (path.empty()) continue;
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+void Pace() {
+  uint64_t now = NowUs();
+  if (g_paceStartUs == 0) {
+    g_paceStartUs = now;
+    g_paceFrame = 0;
+    return;
+  }
+  ++g_paceFrame;
+  uint64_t due = g_paceStartUs + FrameTimeUs(g_paceFrame);
+  if (now >= due) {
+    // Late: start counting again from now rather than rushing frames to catch up.
+    g_paceStartUs = now;
+    g_paceFrame = 0;
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+}
+
+}  // namespace
+
+namespace testing {
+
+std::string ShotPath(uint64_t frame) {
+  char name[32];
+  snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frame));
+  return Driver().shotDir + name;
+}
+
+void ResetFramesForTest() {
+  std::lock_guard<std::mutex> lock(g_frameLock);
+  g_frames = 0;
+  g_paceStartUs = 0;
+  g_paceFrame = 0;
+}
+
+}  // namespace testing
+
+uint64_t FrameCount() {
+  std::lock_guard<std::mutex> lock(g_frameLock);
+  return g_frames;
+}
+
+bool WantFrameShot() {
+  const DriverConfig& c = Driver();
+  if (c.shotDir.empty()) return false;
+  uint64_t n = FrameCount() + 1;  // the frame being presented
+  if (c.shotEvery && n % c.shotEvery == 0) return true;
+  for (uint64_t f : c.shotFrames)
+    if (f == n) return true;
+  return false;
+}
+
+void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown) {
+  const DriverConfig& c = Driver();
+  if (c.shotDir.empty() || width <= 0 || height <= 0 || !rgbaTopDown) {
+    LogFailure("SaveFrameShot", "no shot folder or no picture");
+    return;
+  }
+  if (!MakeDirs(c.shotDir)) {
+    LogFailure("SaveFrameShot", "cannot make %s: %s", c.shotDir.c_str(), strerror(errno));
+    return;
+  }
+  std::string path = testing::ShotPath(FrameCount() + 1);
+  // What the window shows is opaque: the picture is written as RGB, the alpha dropped.
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i)
+    memcpy(&rgb[i * 3], rgbaTopDown + i * 4, 3);
+  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr))
+    LogFailure("SaveFrameShot", "%s: %s", path.c_str(), image.message);
+}
+
+void FrameDone() {
+  const DriverConfig& c = Driver();
+  uint64_t n;
+  {
+    std::lock_guard<std::mutex> lock(g_frameLock);
+    n = ++g_frames;
+  }
+  if (c.virtualClock)
+    AdvanceVirtualClock(FrameTimeUs(n) - FrameTimeUs(n - 1));
+  else
+    Pace();  // only the presenting thread calls FrameDone
+  ReplayJournal();
+  if (c.quitAfterFrames && n == c.quitAfterFrames) PostQuitMessage(0);
+}
+
+}  // namespace plat

@@ -1,0 +1,34 @@
+// Private to the test driver and its tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plat.h"
+
+namespace plat::testing {
+
+// The screenshot file of a frame: <STARGLADE_SHOTS>/frame-NNNNNN.png.
+std::string ShotPath(uint64_t frame);
+
+// One line of the input journal.
+struct JournalEvent {
+  enum Kind { Key, Axis, Button, Hat, Attach } kind;
+  uint64_t frame;
+  int index;    // key: virtual key; axis/button: its number
+  int32_t value;  // key/button/attach: 1 down (attached), 0 up; axis: -32768..32767; hat
+  int line;     // in the file
+};
+
+// Parses a journal. False with "file:line: reason" in *error.
+bool ParseJournal(const std::string& text, const std::string& fileName,
+                  std::vector<JournalEvent>* out, std::string* error);
+// The virtual key a journal names ("ESCAPE", "A", "F1", "VK_RETURN" ...), 0 when unknown.
+int KeyByName(const std::string& name);
+
+// Test hooks: replace the loaded journal and restart the frame count.
+void SetJournalForTest(std::vector<JournalEvent> events);
+void ResetFramesForTest();
+
+}  // namespace plat::testing
