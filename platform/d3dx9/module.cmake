@@ -5,6 +5,7 @@ find_package(ZLIB REQUIRED)
 
 set(D3DX_DIR ${CMAKE_CURRENT_LIST_DIR})
 target_sources(Platform PRIVATE
+    ${D3DX_DIR}/math/math.cpp
     ${D3DX_DIR}/image/decode.cpp
     ${D3DX_DIR}/image/png.cpp
     ${D3DX_DIR}/image/jpeg.cpp
@@ -20,3 +21,5 @@ starglade_add_gtest(d3dx9_image_tests
 if(TARGET d3dx9_image_tests)
   target_include_directories(d3dx9_image_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()
+
+starglade_add_gtest(d3dx9_math_tests SOURCES ${D3DX_DIR}/tests/math_test.cpp LIBS Platform)

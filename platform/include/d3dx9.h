@@ -1,0 +1,5 @@
+// D3DX9: the utility library over Direct3D 9 (math, textures from files, the sprite,
+// meshes from .x files, font objects).
+#pragma once
+
+#include "d3dx9math.h"
