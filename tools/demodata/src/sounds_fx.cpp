@@ -1,0 +1,7 @@
+#include "generators.hpp"
+
+namespace dd {
+
+void WriteSoundEffects(Output&) {}
+
+}  // namespace dd
