@@ -8,7 +8,7 @@ set(STARGLADE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # The C runtime calls whose Windows behaviour the game relies on (code-page-932 paths,
 # text-mode files, the classic rand). Game and library objects are linked with --wrap so
 # that their ordinary calls reach the platform's versions; the platform keeps glibc's.
-set(STARGLADE_WRAPPED_CRT fopen freopen rand srand remove rename _access)
+set(STARGLADE_WRAPPED_CRT fopen rand srand)
 
 # starglade_game_code(target): rules for code of the game and its libraries: Windows-shaped
 # headers only, string literals in code page 932, the wrapped C runtime.
