@@ -18,12 +18,8 @@ namespace {
 
 std::mutex g_frameLock;
 uint64_t g_frames = 0;
-// Real-clock pacing: frame k of the current run is due at g_paceStart + k / 60 s.
-uint64_t g_paceStartUs = 0;
-uint64_t g_paceFrame = 0;
+testing::Pacer g_pacer;  // real clock only
 
-// Frame n of the virtual clock is at n * 1e6 / 60 us, rounded to the nearest microsecond.
-uint64_t FrameTimeUs(uint64_t n) { return (n * 1'000'000 + 30) / 60; }
 
 bool MakeDirs(const std::string& dir) {
   std::string path;
@@ -38,26 +34,33 @@ bool MakeDirs(const std::string& dir) {
 }
 
 void Pace() {
-  uint64_t now = NowUs();
-  if (g_paceStartUs == 0) {
-    g_paceStartUs = now;
-    g_paceFrame = 0;
-    return;
-  }
-  ++g_paceFrame;
-  uint64_t due = g_paceStartUs + FrameTimeUs(g_paceFrame);
-  if (now >= due) {
-    // Late: start counting again from now rather than rushing frames to catch up.
-    g_paceStartUs = now;
-    g_paceFrame = 0;
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+  uint64_t wait = testing::PaceWait(&g_pacer, NowUs());
+  if (wait) std::this_thread::sleep_for(std::chrono::microseconds(wait));
 }
 
 }  // namespace
 
 namespace testing {
+
+uint64_t FrameTimeUs(uint64_t n) { return (n * 1'000'000 + 30) / 60; }
+
+uint64_t PaceWait(Pacer* p, uint64_t nowUs) {
+  if (p->startUs == 0) {
+    p->startUs = nowUs;
+    p->frame = 0;
+    return 0;
+  }
+  ++p->frame;
+  uint64_t due = p->startUs + FrameTimeUs(p->frame);
+  if (nowUs < due) return due - nowUs;
+  // Late by a whole frame or more: count again from now instead of rushing frames to catch
+  // up. A frame that is only a little late keeps the schedule (the next one is shorter).
+  if (nowUs - due >= FrameTimeUs(1)) {
+    p->startUs = nowUs;
+    p->frame = 0;
+  }
+  return 0;
+}
 
 std::string ShotPath(uint64_t frame) {
   char name[32];
@@ -68,8 +71,7 @@ std::string ShotPath(uint64_t frame) {
 void ResetFramesForTest() {
   std::lock_guard<std::mutex> lock(g_frameLock);
   g_frames = 0;
-  g_paceStartUs = 0;
-  g_paceFrame = 0;
+  g_pacer = testing::Pacer{};
 }
 
 }  // namespace testing
@@ -122,7 +124,7 @@ void FrameDone() {
     n = ++g_frames;
   }
   if (c.virtualClock)
-    AdvanceVirtualClock(FrameTimeUs(n) - FrameTimeUs(n - 1));
+    AdvanceVirtualClock(testing::FrameTimeUs(n) - testing::FrameTimeUs(n - 1));
   else
     Pace();  // only the presenting thread calls FrameDone
   ReplayJournal();

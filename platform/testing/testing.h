@@ -9,6 +9,19 @@
 
 namespace plat::testing {
 
+// Frame n of the virtual clock is n * 1e6 / 60 us after the start, rounded to the nearest
+// microsecond; a Present advances the clock to the next frame's time.
+uint64_t FrameTimeUs(uint64_t n);
+
+// Real-clock pacing: frame k of the current run is due k / 60 s after its start. PaceWait
+// gives the microseconds to sleep before the next frame; a frame late by a whole frame or
+// more starts a new run at once, so lag never accumulates.
+struct Pacer {
+  uint64_t startUs = 0;
+  uint64_t frame = 0;
+};
+uint64_t PaceWait(Pacer* p, uint64_t nowUs);
+
 // The screenshot file of a frame: <STARGLADE_SHOTS>/frame-NNNNNN.png.
 std::string ShotPath(uint64_t frame);
 
