@@ -159,33 +159,34 @@ std::unique_ptr<Font> MakeFont(const LOGFONTA& lf, const char* call) {
   Design d = DesignOf(face);
 
   // Height: positive is the cell height (win ascent + win descent), negative the em height.
-  long cell = 0;
-  if (lf.lfHeight > 0) {
-    cell = lf.lfHeight;
-    font->emPx = cell * d.upem / (d.winAscent + d.winDescent);
+  // The face is rasterised at the nearest whole pixel size, as GDI hints TrueType faces.
+  const double cellUnits = d.winAscent + d.winDescent;
+  const int h = lf.lfHeight == 0 ? kDefaultCellHeight : lf.lfHeight;
+  double em = 0;
+  long cell = 0, ascent = 0;
+  if (h > 0) {
+    cell = h;
+    em = h * d.upem / cellUnits;
+    ascent = Round(h * d.winAscent / cellUnits);
   } else {
-    font->emPx = lf.lfHeight < 0 ? -double(lf.lfHeight)
-                                 : kDefaultCellHeight * d.upem / (d.winAscent + d.winDescent);
-    cell = lf.lfHeight < 0 ? Round(font->emPx * (d.winAscent + d.winDescent) / d.upem)
-                           : kDefaultCellHeight;
+    em = -double(h);
+    cell = Round(em * cellUnits / d.upem);
+    ascent = Round(em * d.winAscent / d.upem);
   }
   // Width: the average character width asked for scales the em horizontally.
-  long width = std::labs(long(lf.lfWidth));
-  font->emPxX = width ? width * d.upem / d.avgWidth : font->emPx;
-  if (font->emPx < 1.0 / 64 || font->emPxX < 1.0 / 64) {
-    font->emPx = std::max(font->emPx, 1.0);
-    font->emPxX = std::max(font->emPxX, 1.0);
-  }
+  const long width = std::labs(long(lf.lfWidth));
+  font->emPx = std::max(1.0, double(Round(em)));
+  font->emPxX = width ? std::max(1.0, double(Round(width * d.upem / d.avgWidth))) : font->emPx;
   if (!SetUpScaledFace(face, *font, &font->primary)) {
     LogFailure(call, "FreeType cannot size %s at %.2f pixels", font->choice.family.c_str(),
                font->emPx);
     return nullptr;
   }
 
-  const double sy = font->emPx / d.upem, sx = font->emPxX / d.upem;
+  const double sy = em / d.upem, sx = font->emPxX / d.upem;
   TEXTMETRICA& tm = font->tm;
   tm.tmHeight = LONG(cell);
-  tm.tmAscent = LONG(std::min(cell, Round(d.winAscent * sy)));
+  tm.tmAscent = LONG(std::min(cell, ascent));
   tm.tmDescent = tm.tmHeight - tm.tmAscent;
   tm.tmInternalLeading = LONG(std::max(0L, cell - Round(font->emPx)));
   double gap = d.lineGap - ((d.winAscent + d.winDescent) - (d.hheaAscent + d.hheaDescent));

@@ -52,7 +52,12 @@ const GlyphImage* Glyph(Font* font, UINT code, UINT format, GlyphKey kind, const
       gi = code;
     }
   } else {
-    sf = FaceForChar(font, kind == GlyphKey::kUnicode ? char32_t(code) : CharOf(*font, code), &gi);
+    char32_t ch = kind == GlyphKey::kUnicode ? char32_t(code) : CharOf(*font, code);
+    if (ch == 0) {
+      LogFailure(call, "code 0x%X names no character in the font's code page", code);
+      return nullptr;
+    }
+    sf = FaceForChar(font, ch, &gi);
   }
   if (!sf) {
     static const char* kNames[] = {"code", "glyph index", "character U+"};
