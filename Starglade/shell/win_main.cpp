@@ -1,0 +1,86 @@
+// The program's entry: settings, single instance, window, devices, main loop and shutdown.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <Tonewell.h>
+
+#include "shell/joystick.h"
+#include "shell/shell.h"
+
+InitAppSettings* g_AppSettings = nullptr;
+SceneFunc g_CurrentScene = nullptr;
+IDirect3DDevice9* g_RenderDevice = nullptr;
+IDirectSound8* g_SoundDevice = nullptr;
+IDirectSoundBuffer* g_PrimarySoundBuffer = nullptr;
+IDirectSoundBuffer8* g_TitleMusic = nullptr;
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
+  g_AppSettings = LoadInitApp("/InitApp.ini");
+
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, "Multiplex_Starting_Prevention");
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    // The first instance holds the mutex; this handle never owned it, so it is only closed.
+    if (mutex) CloseHandle(mutex);
+    char title[sizeof g_AppSettings->title];
+    GetInitAppTitle(g_AppSettings, title);
+    SetForegroundWindow(FindWindowA(title, nullptr));
+    return 0;
+  }
+
+  HWND window = nullptr;
+  if (!CreateAppWindow(instance, &window, cmdShow, g_AppSettings)) return 0;
+
+  D3DContext context = {};
+  if (!InitDirect3D(window, g_AppSettings, &context)) {
+    MessageBoxA(nullptr, "DirectXの初期化に失敗しました\n終了します", "Starglade", MB_OK);
+    ReleaseDirect3D(&context);
+    return 0;
+  }
+  g_RenderDevice = context.device;
+
+  if (!InitDS(&g_SoundDevice, window, &g_PrimarySoundBuffer))
+    MessageBoxA(nullptr, "InitDirectSound", "FAILED", MB_OK);
+
+  if (g_JoyInput.Create(window, instance)) g_JoyInput.SetupJoystick(window);
+
+  LayerManager* layers = nullptr;
+  QLManager* messages = nullptr;
+  PWManager* choices = nullptr;
+  CreateManagers(&layers, &messages, &choices, context, window);
+
+  TeamLogoEnter(layers, nullptr, nullptr, nullptr);
+  timeBeginPeriod(1);
+
+  MSG msg = {};
+  do {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    } else if (g_CurrentScene) {
+      int r = g_CurrentScene(layers, messages, choices, &context);
+      if (r == kSceneLost) {
+        ResetDevice(&context);
+      } else if (r == kSceneEnd) {
+        msg.wParam = 0;  // the program ends by its own choice: exit code 0
+        break;
+      }
+    }
+  } while (msg.message != WM_QUIT);
+
+  StageLeave(layers, messages, choices, &context);
+  DeleteManagers(layers, messages, choices, window);
+  ReleaseDirect3D(&context);
+  g_RenderDevice = nullptr;
+  if (g_TitleMusic) {
+    g_TitleMusic->Release();
+    g_TitleMusic = nullptr;
+  }
+  FinDS(g_SoundDevice, g_PrimarySoundBuffer);
+  g_SoundDevice = nullptr;
+  g_PrimarySoundBuffer = nullptr;
+  g_JoyInput.Release();
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  timeEndPeriod(1);
+  return static_cast<int>(msg.wParam);
+}

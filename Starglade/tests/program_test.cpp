@@ -1,0 +1,162 @@
+// The whole program, run headless as a child process in a working folder of its own.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/starglade-program-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::create_directory(dir_ / "run");
+    fs::create_directory(dir_ / "runtime");
+    // A title gives the window a class name the second instance can look for.
+    std::ofstream(dir_ / "run" / "InitApp.ini") << "[TITLE]\r\ntitle=StargladeTest\r\n";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The test's own environment minus the driver's switches, plus the given ones.
+  std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string v = *e;
+      if (v.rfind("STARGLADE_", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0) continue;
+      env.push_back(v);
+    }
+    env.push_back("SDL_VIDEODRIVER=offscreen");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    env.push_back("STARGLADE_BOXES=log");
+    env.push_back("STARGLADE_CLOCK=virtual");
+    // The single-instance lock lives in the runtime folder: each test has its own.
+    env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "runtime").string());
+    for (const std::string& x : extra) env.push_back(x);
+    return env;
+  }
+
+  pid_t Start(const std::vector<std::string>& extra) {
+    std::vector<std::string> env = Environment(extra);
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string program = STARGLADE_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    std::string cwd = (dir_ / "run").string();
+    // posix_spawn has no portable chdir: change the test's own folder around the spawn.
+    fs::path old = fs::current_path();
+    fs::current_path(cwd);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data());
+    fs::current_path(old);
+    EXPECT_EQ(rc, 0);
+    return pid;
+  }
+
+  // The exit code, or -1 when the program had to be stopped after a generous limit.
+  static int Wait(pid_t pid, int limitSeconds = 90) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  int Run(const std::vector<std::string>& extra) { return Wait(Start(extra)); }
+
+  std::vector<fs::path> Shots() {
+    std::vector<fs::path> shots;
+    if (fs::exists(dir_ / "shots"))
+      for (const auto& e : fs::directory_iterator(dir_ / "shots")) shots.push_back(e.path());
+    std::sort(shots.begin(), shots.end());
+    return shots;
+  }
+
+  fs::path dir_;
+};
+
+struct Picture {
+  unsigned width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Picture ReadPng(const fs::path& file) {
+  Picture p;
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return p;
+  image.format = PNG_FORMAT_RGB;
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture{};
+  p.width = image.width;
+  p.height = image.height;
+  return p;
+}
+
+TEST_F(ProgramTest, RunsItsFramesAndShowsABlackScreen) {
+  std::string shots = (dir_ / "shots").string();
+  ASSERT_EQ(Run({"STARGLADE_FRAMES=5", "STARGLADE_SHOTS=" + shots, "STARGLADE_SHOT_FRAMES=5"}),
+            0);
+  std::vector<fs::path> files = Shots();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename(), "frame-000005.png");
+  Picture p = ReadPng(files[0]);
+  ASSERT_EQ(p.width, 640u);  // the default size: no size in InitApp.ini
+  ASSERT_EQ(p.height, 480u);
+  size_t lit = 0;
+  for (uint8_t v : p.rgb) lit += v != 0;
+  EXPECT_EQ(lit, 0u);
+}
+
+TEST_F(ProgramTest, EscapeFromTheJournalEndsTheProgram) {
+  std::ofstream(dir_ / "journal.txt") << "3 key ESCAPE down\n4 key ESCAPE up\n";
+  std::string shots = (dir_ / "shots").string();
+  ASSERT_EQ(Run({"STARGLADE_INPUT=" + (dir_ / "journal.txt").string(),
+                 "STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots,
+                 "STARGLADE_SHOT_EVERY=1"}),
+            0);
+  // Ended by Escape a frame or two after it was pressed, far from the frame limit.
+  EXPECT_GE(Shots().size(), 3u);
+  EXPECT_LE(Shots().size(), 6u);
+}
+
+TEST_F(ProgramTest, ASecondCopyEndsAtOnceWhileTheFirstRuns) {
+  std::string shots = (dir_ / "shots").string();
+  pid_t first = Start({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots,
+                       "STARGLADE_SHOT_FRAMES=2"});
+  // The first copy is running once its second frame is on disk.
+  for (int i = 0; i < 3000 && Shots().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(Shots().size(), 1u);
+  fs::path second = dir_ / "second";
+  EXPECT_EQ(Run({"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + second.string(),
+                 "STARGLADE_SHOT_EVERY=1"}),
+            0);
+  EXPECT_FALSE(fs::exists(second));  // it opened no window and drew nothing
+  kill(first, SIGTERM);
+  Wait(first);
+}
+
+}  // namespace

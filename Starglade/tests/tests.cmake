@@ -1,0 +1,25 @@
+# Tests of the game shell, and of the whole program run as a child process.
+starglade_add_gtest(shell_settings_tests GAME_CODE
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
+    LIBS StargladeShell)
+
+# The joystick wrapper on SDL's virtual joystick and the journal: the test itself drives SDL,
+# so it is not built as game code.
+starglade_add_gtest(shell_joystick_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/joystick_test.cpp
+    LIBS StargladeShell PkgConfig::SDL2)
+if(TARGET shell_joystick_tests)
+  # The platform folders: the test reaches the focus hook and the journal of the test driver.
+  target_include_directories(shell_joystick_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
+                             ${CMAKE_SOURCE_DIR}/platform)
+endif()
+
+find_package(PNG REQUIRED)
+starglade_add_gtest(program_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/program_test.cpp
+    LIBS PNG::PNG)
+if(TARGET program_tests)
+  add_dependencies(program_tests Starglade)
+  target_compile_definitions(program_tests PRIVATE
+      STARGLADE_PROGRAM="$<TARGET_FILE:Starglade>")
+endif()
