@@ -1,5 +1,6 @@
 # GDI text: device contexts, fonts and glyph outlines on FreeType and fontconfig.
 find_package(Freetype REQUIRED)
+find_package(PNG REQUIRED)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 target_sources(Platform PRIVATE
@@ -13,7 +14,8 @@ target_link_libraries(Platform PRIVATE Freetype::Freetype PkgConfig::FONTCONFIG)
 starglade_add_gtest(gdi_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gdi_text_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/gdi_objects_test.cpp
-    LIBS Platform Freetype::Freetype)
+            ${CMAKE_CURRENT_LIST_DIR}/tests/gdi_picture_test.cpp
+    LIBS Platform Freetype::Freetype PNG::PNG)
 if(TARGET gdi_tests)
   target_include_directories(gdi_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()
