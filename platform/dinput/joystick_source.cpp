@@ -6,13 +6,6 @@
 #include "dinput/dinput_local.h"
 #include "plat.h"
 
-// The window module and the journal may be missing from a narrowed build of the platform;
-// then every window counts as focused and no journal exists.
-namespace plat {
-bool JournalJoystickState(JournalJoystick* out) __attribute__((weak));
-bool WindowFocused(HWND__* hwnd) __attribute__((weak));
-}  // namespace plat
-
 namespace plat::dinput {
 namespace {
 
@@ -35,7 +28,7 @@ bool IsOurs(const GUID& g, WORD kind) {
 }
 
 bool JournalActive(JournalJoystick* state) {
-  return JournalJoystickState != nullptr && JournalJoystickState(state);
+  return JournalJoystickState(state);
 }
 
 class SdlSource final : public JoystickSource {
@@ -175,7 +168,6 @@ DWORD HatBitsToPov(uint8_t hat) {
 
 bool WindowHasFocus(HWND hwnd) {
   if (g_focusQuery) return g_focusQuery(hwnd);
-  if (WindowFocused == nullptr) return true;
   return WindowFocused(hwnd);
 }
 
