@@ -1,0 +1,181 @@
+// The single-instance rule across two processes, and named mutexes within one.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "../../../crt/tests/temp_dir.h"
+#include "instance.h"
+#include "windows.h"
+
+extern char** environ;
+
+namespace {
+
+// Points this process and its children at a runtime folder of the test's own.
+struct RuntimeFolder {
+  TempDir dir;
+  RuntimeFolder() { setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1); }
+  ~RuntimeFolder() { unsetenv("XDG_RUNTIME_DIR"); }
+};
+
+struct Child {
+  pid_t pid = -1;
+  FILE* out = nullptr;  // its stdout
+};
+
+Child Spawn(const char* mode, const char* className) {
+  Child c;
+  int fds[2];
+  if (pipe(fds) != 0) return c;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  char* argv[] = {const_cast<char*>(INSTANCE_HELPER), const_cast<char*>(mode),
+                  const_cast<char*>(className), nullptr};
+  if (posix_spawn(&c.pid, INSTANCE_HELPER, &fa, nullptr, argv, environ) != 0) c.pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  c.out = fdopen(fds[0], "r");
+  return c;
+}
+
+std::string Line(FILE* f) {
+  char buf[64] = "";
+  if (!fgets(buf, sizeof buf, f)) return "<eof>";
+  std::string s = buf;
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Sends raw bytes to the first instance's socket; returns the answer byte or -1.
+int Poke(const std::string& path, const std::string& bytes) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  int answer = -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    if (write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size())) {
+      shutdown(fd, SHUT_WR);
+      char c;
+      if (read(fd, &c, 1) == 1) answer = c;
+    }
+  }
+  close(fd);
+  return answer;
+}
+
+TEST(SingleInstance, SecondCopyBringsTheFirstForwardAndExitsZero) {
+  RuntimeFolder runtime;
+  Child first = Spawn("first", "StargladeTest");
+  ASSERT_GT(first.pid, 0);
+  ASSERT_EQ(Line(first.out), "ready");
+
+  const std::string stem = runtime.dir / base::InstanceStem("Multiplex_Starting_Prevention");
+  struct stat st;
+  ASSERT_EQ(stat((stem + ".sock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((stem + ".lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Nothing but a well-formed request gets an answer; the first instance carries on.
+  EXPECT_EQ(Poke(stem + ".sock", "hello"), -1);
+  base::InstanceRequest bad{};
+  memcpy(bad.magic, base::kInstanceMagic, 8);
+  bad.op = 99;
+  strcpy(bad.className, "StargladeTest");
+  EXPECT_EQ(Poke(stem + ".sock", std::string(reinterpret_cast<char*>(&bad), sizeof bad)), -1);
+  memset(bad.className, 'x', sizeof bad.className);  // no NUL
+  bad.op = base::kOpRaise;
+  EXPECT_EQ(Poke(stem + ".sock", std::string(reinterpret_cast<char*>(&bad), sizeof bad)), -1);
+
+  Child second = Spawn("second", "StargladeTest");
+  ASSERT_GT(second.pid, 0);
+  EXPECT_EQ(Wait(second.pid), 0);
+  fclose(second.out);
+
+  EXPECT_EQ(Line(first.out), "raised");
+  EXPECT_EQ(Wait(first.pid), 0);
+  fclose(first.out);
+
+  // The first instance is gone: the name is free again, and its socket with it.
+  EXPECT_NE(stat((stem + ".sock").c_str(), &st), 0);
+  HANDLE m = CreateMutexA(nullptr, TRUE, "Multiplex_Starting_Prevention");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_TRUE(CloseHandle(m));
+}
+
+TEST(SingleInstance, NoOtherInstanceMeansNoWindow) {
+  RuntimeFolder runtime;
+  EXPECT_EQ(FindWindowA("StargladeTest", nullptr), nullptr);
+  EXPECT_FALSE(SetForegroundWindow(nullptr));
+}
+
+TEST(NamedMutex, OwnershipAndASecondCreatorInTheSameProcess) {
+  RuntimeFolder runtime;
+  HANDLE a = CreateMutexA(nullptr, TRUE, "Local_Test");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+  HANDLE b = CreateMutexA(nullptr, FALSE, "Local_Test");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+
+  // Owned by this thread: it may take it again; another thread must wait for the release.
+  EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+  DWORD otherWait = 0;
+  std::thread([&] { otherWait = WaitForSingleObject(a, 0); }).join();
+  EXPECT_EQ(otherWait, WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(a));
+  EXPECT_TRUE(ReleaseMutex(a));
+  EXPECT_FALSE(ReleaseMutex(a));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_OWNER));
+  std::thread([&] {
+    otherWait = WaitForSingleObject(a, 0);
+    ReleaseMutex(a);
+  }).join();
+  EXPECT_EQ(otherWait, WAIT_OBJECT_0);
+  CloseHandle(a);
+  CloseHandle(b);
+}
+
+TEST(NamedMutex, LooseRuntimeFolderIsRefusedButTheMutexStillWorks) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+  HANDLE m = CreateMutexA(nullptr, TRUE, "Loose_Test");
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+  struct stat st;
+  EXPECT_NE(stat((dir / base::InstanceStem("Loose_Test") + ".lock").c_str(), &st), 0)
+      << "nothing is put in a folder others can reach";
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_TRUE(CloseHandle(m));
+}
+
+TEST(NamedMutex, NamesBecomeSafeFileNames) {
+  EXPECT_EQ(base::InstanceStem("Multiplex_Starting_Prevention"),
+            "starglade-Multiplex_Starting_Prevention");
+  EXPECT_EQ(base::InstanceStem("../a b"), "starglade-%2E.%2Fa%20b");
+  EXPECT_LE(base::InstanceStem(std::string(300, 'n').c_str()).size(), 60u);
+}
+
+}  // namespace
