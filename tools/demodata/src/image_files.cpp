@@ -90,7 +90,8 @@ void SavePng(Output& out, const std::string& path, const Image& img, bool opaque
   Remember(path, img);
 }
 
-void SaveBmp24(Output& out, const std::string& path, const Image& img) {
+namespace {
+void Bmp24(Output& out, const std::string& path, const Image& img, bool keyed) {
   int rowBytes = (img.W() * 3 + 3) & ~3;
   Bytes b;
   PutBmpHeaders(b, img.W(), img.H(), 24, rowBytes, 0);
@@ -100,12 +101,12 @@ void SaveBmp24(Output& out, const std::string& path, const Image& img) {
     for (int x = 0; x < img.W(); ++x) {
       const Color& c = img.At(x, y);
       std::uint8_t r, g, bl;
-      if (c.a < 0.5f) {
+      if (keyed && c.a < 0.5f) {
         r = 255, g = 0, bl = 255;
         shown.At(x, y) = {1, 0, 1, 0};
       } else {
         r = Byte(c.r * c.a), g = Byte(c.g * c.a), bl = Byte(c.b * c.a);
-        if (r == 255 && g == 0 && bl == 255) r = 254;
+        if (keyed && r == 255 && g == 0 && bl == 255) r = 254;
         shown.At(x, y) = {r / 255.0f, g / 255.0f, bl / 255.0f, 1};
       }
       PutU8(b, bl);
@@ -118,6 +119,10 @@ void SaveBmp24(Output& out, const std::string& path, const Image& img) {
   out.Write(path, b);
   Remember(path, shown);
 }
+}  // namespace
+
+void SaveBmp24(Output& out, const std::string& path, const Image& img) { Bmp24(out, path, img, true); }
+void SaveBmp24Opaque(Output& out, const std::string& path, const Image& img) { Bmp24(out, path, img, false); }
 
 void SaveBmp8Grey(Output& out, const std::string& path, const Image& img) {
   int rowBytes = (img.W() + 3) & ~3;

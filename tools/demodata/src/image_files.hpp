@@ -14,6 +14,8 @@ void SavePng(Output& out, const std::string& path, const Image& img, bool opaque
 // 24-bit BMP; texels with alpha below one half become the transparent key 0xFF00FF, every
 // other texel is composited over black and kept off the key colour.
 void SaveBmp24(Output& out, const std::string& path, const Image& img);
+// 24-bit BMP without a key: every texel composited over black (for additive images).
+void SaveBmp24Opaque(Output& out, const std::string& path, const Image& img);
 // 8-bit BMP with a grey palette (index = grey level), from the red channel.
 void SaveBmp8Grey(Output& out, const std::string& path, const Image& img);
 void SaveJpeg(Output& out, const std::string& path, const Image& img, int quality = 90);
