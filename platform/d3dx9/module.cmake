@@ -12,7 +12,11 @@ target_sources(Platform PRIVATE
     ${D3DX_DIR}/image/bmp.cpp
     ${D3DX_DIR}/image/tga.cpp
     ${D3DX_DIR}/image/dds.cpp
-    ${D3DX_DIR}/image/ppm.cpp)
+    ${D3DX_DIR}/image/ppm.cpp
+    ${D3DX_DIR}/image/resample.cpp
+    ${D3DX_DIR}/texture/texture.cpp
+    ${D3DX_DIR}/sprite/sprite.cpp
+    ${D3DX_DIR}/mesh/xfile.cpp)
 target_link_libraries(Platform PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 
 starglade_add_gtest(d3dx9_image_tests

@@ -2,4 +2,7 @@
 // meshes from .x files, font objects).
 #pragma once
 
+#include "d3d9.h"
 #include "d3dx9math.h"
+#include "d3dx9core.h"
+#include "d3dx9tex.h"
