@@ -15,3 +15,12 @@ add_library(PlatformMain STATIC ${CMAKE_CURRENT_LIST_DIR}/winmain.cpp)
 target_include_directories(PlatformMain PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 target_compile_options(PlatformMain PRIVATE ${STARGLADE_WARNINGS})
 target_link_libraries(PlatformMain PUBLIC Platform PRIVATE PkgConfig::SDL2)
+
+starglade_add_gtest(user_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/window_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/boxes_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/icons_test.cpp
+    LIBS Platform PkgConfig::SDL2 PNG::PNG)
+if(TARGET user_tests)
+  target_include_directories(user_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
+endif()
