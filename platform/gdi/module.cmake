@@ -19,3 +19,10 @@ starglade_add_gtest(gdi_tests
 if(TARGET gdi_tests)
   target_include_directories(gdi_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()
+
+if(STARGLADE_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+  add_executable(gdi_bench ${CMAKE_CURRENT_LIST_DIR}/tests/gdi_bench.cpp)
+  target_link_libraries(gdi_bench PRIVATE Platform benchmark::benchmark)
+  target_include_directories(gdi_bench PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
+endif()

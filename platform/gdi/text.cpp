@@ -125,7 +125,7 @@ DWORD WINAPI GetGlyphOutlineA(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS
     plat::LogFailure(call, "buffer of %u bytes, %u needed", cjBuffer, size);
     return GDI_ERROR;
   }
-  memcpy(pvBuffer, g->bits.data(), size);
+  if (size) memcpy(pvBuffer, g->bits.data(), size);
   return size;
 }
 

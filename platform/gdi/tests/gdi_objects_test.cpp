@@ -148,7 +148,9 @@ TEST(GdiFaceMatching, NamesMapToInstalledFaces) {
     ASSERT_NE(fdc.font(), nullptr);
     plat::gdi::Font* f = plat::gdi::LiveFont(fdc.font());
     ASSERT_NE(f, nullptr);
-    if (c.family) EXPECT_EQ(f->choice.family, c.family);
+    if (c.family) {
+      EXPECT_EQ(f->choice.family, c.family);
+    }
     EXPECT_EQ(access(f->choice.file.c_str(), R_OK), 0);
     FT_UInt gi = 0;
     char32_t ch = plat::Cp932CharToUnicode(uint16_t(Code(c.probe)));
