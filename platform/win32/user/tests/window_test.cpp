@@ -291,3 +291,39 @@ TEST_F(WindowTest, RefusedCreationAndUnknownClasses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, SdlQuitAsksTheMainWindowToClose) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  g_quitOnDestroy = 4;
+  std::vector<MSG> taken = Drain();
+  g_quitOnDestroy = 9;
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].message, WM_CLOSE);
+  EXPECT_EQ(taken[0].hwnd, hwnd_);
+  EXPECT_EQ(taken[1].message, WM_QUIT);
+  EXPECT_EQ(taken[1].wParam, 4u);
+  EXPECT_FALSE(IsWindow(hwnd_));
+}
+
+TEST_F(WindowTest, TheWindowTakesTheDevicesGlContext) {
+  SDL_GLContext gl = SDL_GL_CreateContext(plat::SdlWindow(hwnd_));
+  ASSERT_NE(gl, nullptr) << SDL_GetError();
+  // (Double buffering is asked for too, but the offscreen driver's surfaces have one buffer.)
+  int major = 0, minor = 0, profile = 0, depth = 0, stencil = 0;
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+  SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+  EXPECT_GE(major * 10 + minor, 33);
+  EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_CORE);
+  EXPECT_GE(depth, 24);
+  EXPECT_GE(stencil, 8);
+  SDL_GL_DeleteContext(gl);
+}
+
+}  // namespace
