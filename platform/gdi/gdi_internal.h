@@ -53,8 +53,6 @@ struct ScaledFace {
 };
 
 struct Font {
-  uint32_t magic = kMagic;
-  static constexpr uint32_t kMagic = 0x464F4E54;  // "FONT"
   LOGFONTA lf{};
   bool stock = false;
   int selectedIn = 0;         // number of device contexts that have it selected
@@ -88,8 +86,6 @@ const GlyphImage* Glyph(Font* font, UINT code, UINT format, GlyphKey kind, const
 
 // ---------------------------------------------------------------- objects
 struct DeviceContext {
-  uint32_t magic = kMagic;
-  static constexpr uint32_t kMagic = 0x4844432E;  // "HDC."
   HWND window = nullptr;
   Font* font = nullptr;
 };

@@ -9,7 +9,12 @@
 namespace plat::gdi {
 namespace {
 
-std::unordered_set<const void*>& LiveObjects() {
+// Handles are the objects' addresses; only those in these sets are live.
+std::unordered_set<const void*>& LiveFonts() {
+  static std::unordered_set<const void*> live;
+  return live;
+}
+std::unordered_set<const void*>& LiveDCs() {
   static std::unordered_set<const void*> live;
   return live;
 }
@@ -21,7 +26,7 @@ void Deselect(Font* font) {
 HFONT Register(std::unique_ptr<Font> font) {
   if (!font) return nullptr;
   Font* f = font.release();
-  LiveObjects().insert(f);
+  LiveFonts().insert(f);
   return reinterpret_cast<HFONT>(f);
 }
 
@@ -33,15 +38,11 @@ std::recursive_mutex& Lock() {
 }
 
 Font* LiveFont(HGDIOBJ h) {
-  if (!h || !LiveObjects().count(h)) return nullptr;
-  auto* f = static_cast<Font*>(h);
-  return f->magic == Font::kMagic ? f : nullptr;
+  return h && LiveFonts().count(h) ? static_cast<Font*>(h) : nullptr;
 }
 
 DeviceContext* LiveDC(HDC h) {
-  if (!h || !LiveObjects().count(h)) return nullptr;
-  auto* dc = reinterpret_cast<DeviceContext*>(h);
-  return dc->magic == DeviceContext::kMagic ? dc : nullptr;
+  return h && LiveDCs().count(h) ? reinterpret_cast<DeviceContext*>(h) : nullptr;
 }
 
 Font* SystemFont() {
@@ -70,7 +71,7 @@ HDC WINAPI GetDC(HWND hWnd) {
   dc->window = hWnd;
   dc->font = SystemFont();
   if (dc->font) ++dc->font->selectedIn;
-  LiveObjects().insert(dc);
+  LiveDCs().insert(dc);
   return reinterpret_cast<HDC>(dc);
 }
 
@@ -83,7 +84,7 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
     return 0;
   }
   Deselect(dc->font);
-  LiveObjects().erase(dc);
+  LiveDCs().erase(dc);
   delete dc;
   return 1;
 }
@@ -162,7 +163,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ ho) {
     plat::LogFailure("DeleteObject", "the font is selected into a device context");
     return FALSE;
   }
-  LiveObjects().erase(font);
+  LiveFonts().erase(font);
   delete font;
   return TRUE;
 }
