@@ -315,6 +315,9 @@ WIN_EXTERN_C_BEGIN
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc);
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
+// Our windows have no non-client area of their own (the window manager frames the SDL
+// window): AdjustWindowRect leaves the rectangle as it is, and the size given to
+// CreateWindowExA is the client size.
 BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,

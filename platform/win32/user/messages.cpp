@@ -91,6 +91,16 @@ void PumpEvents() {
       case SDL_KEYUP:
         user::HandleKey(e.key);
         break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        // The buttons are keys too for GetAsyncKeyState.
+        uint8_t vk = e.button.button == SDL_BUTTON_LEFT     ? VK_LBUTTON
+                     : e.button.button == SDL_BUTTON_RIGHT  ? VK_RBUTTON
+                     : e.button.button == SDL_BUTTON_MIDDLE ? VK_MBUTTON
+                                                            : 0;
+        if (vk) user::SetKeyState(vk, e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      }
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closePosted = true;
         user::HandleWindowEvent(e.window);

@@ -16,9 +16,11 @@ struct Seen {
 };
 std::vector<Seen> g_seen;
 int g_quitOnDestroy = 9;
+CREATESTRUCTA g_create;  // what the last WM_CREATE carried (valid only during the call)
 
 LRESULT CALLBACK Recorder(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   g_seen.push_back({msg, wParam, lParam});
+  if (msg == WM_CREATE) g_create = *reinterpret_cast<CREATESTRUCTA*>(lParam);
   if (msg == WM_DESTROY) {
     PostQuitMessage(g_quitOnDestroy);
     return 0;
@@ -253,9 +255,10 @@ TEST_F(WindowTest, CreationSendsCreateWithItsParameters) {
   ASSERT_NE(w, nullptr);  // class names ignore case
   ASSERT_FALSE(g_seen.empty());
   EXPECT_EQ(g_seen[0].msg, WM_CREATE);
-  auto* cs = reinterpret_cast<CREATESTRUCTA*>(g_seen[0].lParam);
-  EXPECT_EQ(cs->lpCreateParams, &param);
-  EXPECT_EQ(cs->cx, 200);
+  EXPECT_EQ(g_create.lpCreateParams, &param);
+  EXPECT_EQ(g_create.cx, 200);
+  EXPECT_EQ(g_create.cy, 100);
+  EXPECT_EQ(g_create.style, static_cast<LONG>(kGameStyle));
   EXPECT_STREQ(SDL_GetWindowTitle(plat::SdlWindow(w)), "ゲーム - Version 0.00");
   EXPECT_FALSE(SDL_GetWindowFlags(plat::SdlWindow(w)) & SDL_WINDOW_SHOWN);  // until ShowWindow
   EXPECT_FALSE(ShowWindow(w, SW_SHOW));  // was hidden
