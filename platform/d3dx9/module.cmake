@@ -16,7 +16,11 @@ target_sources(Platform PRIVATE
     ${D3DX_DIR}/image/resample.cpp
     ${D3DX_DIR}/texture/texture.cpp
     ${D3DX_DIR}/sprite/sprite.cpp
-    ${D3DX_DIR}/mesh/xfile.cpp)
+    ${D3DX_DIR}/mesh/xfile.cpp
+    ${D3DX_DIR}/mesh/buffer.cpp
+    ${D3DX_DIR}/mesh/mesh.cpp
+    ${D3DX_DIR}/mesh/load.cpp
+    ${D3DX_DIR}/mesh/shapes.cpp)
 target_link_libraries(Platform PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 
 starglade_add_gtest(d3dx9_image_tests
