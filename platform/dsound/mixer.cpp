@@ -182,7 +182,12 @@ void MixLocked(int16_t* out, uint32_t frames, std::vector<HANDLE>* fired,
       v->playing = false;
       VoiceChanged().notify_all();
     }
-    if (firedPosition && feeds && v->fedByOtherThread) feeds->push_back({vp, v->unlocks});
+    // A buffer is fed when another thread writes it after notifications, or, at its first
+    // notification, when it was written at all (the feeder's first write is yet to come).
+    if (firedPosition && feeds &&
+        (v->fedByOtherThread || (!v->notifiedBefore && v->unlocks > 0)))
+      feeds->push_back({vp, v->unlocks});
+    if (firedPosition) v->notifiedBefore = true;
   }
   for (size_t i = 0; i < size_t(frames) * 2; ++i) {
     float s = std::nearbyint(g_acc[i]);

@@ -51,7 +51,8 @@ struct Voice {
   std::vector<NotifyPoint> notify;
   // Hand-over to a feeding thread under the virtual clock (see AwaitFeedLocked).
   std::thread::id creator;
-  bool fedByOtherThread = false;
+  bool fedByOtherThread = false;  // unlocked at least once on a thread other than creator's
+  bool notifiedBefore = false;    // a position notification has fired
   uint64_t unlocks = 0;
 };
 

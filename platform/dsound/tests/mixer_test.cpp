@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ std::string g_capturePath = [] {
   setenv("STARGLADE_AUDIO_OUT", path.c_str(), 1);
   return path;
 }();
+
+// The folder goes when the process ends.
+struct RemoveAtExit {
+  ~RemoveAtExit() { std::filesystem::remove_all(std::filesystem::path(g_capturePath).parent_path()); }
+} g_removeAtExit;
 
 const HWND kWindow = reinterpret_cast<HWND>(0x10);
 
@@ -257,8 +263,16 @@ TEST_F(MixerTest, DuplicatesShareSamplesAndSumWithSaturation) {
 }
 
 TEST_F(MixerTest, NotificationsAtExactTimesAndAtStop) {
-  std::vector<int16_t> s(44100, 1);
-  IDirectSoundBuffer* b = Make16(DSBCAPS_CTRLPOSITIONNOTIFY, 1, 44100, s);
+  // Created silent and never written, so the mixer does not wait for a feeding thread.
+  DSBUFFERDESC d{};
+  d.dwSize = sizeof d;
+  d.dwFlags = DSBCAPS_CTRLPOSITIONNOTIFY;
+  d.dwBufferBytes = 44100 * 2;
+  WAVEFORMATEX f = Pcm(1, 44100, 16);
+  d.lpwfxFormat = &f;
+  IDirectSoundBuffer* b = nullptr;
+  ASSERT_EQ(DS_OK, ds_->CreateSoundBuffer(&d, &b, nullptr));
+  buffers_.push_back(b);
   IDirectSoundNotify* n = nullptr;
   ASSERT_EQ(DS_OK, b->QueryInterface(IID_IDirectSoundNotify, reinterpret_cast<void**>(&n)));
   HANDLE e[3];
