@@ -15,10 +15,27 @@ std::vector<BoxRecord> g_boxes;
 // and, when the run ends (another box, ClearBoxLog or exit), one line with the count.
 bool g_runOpen = false;
 
+// A box is one line on stderr: line breaks in the text are written as "\n".
+std::string OneLine(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c != '\r') out += c;
+  }
+  return out;
+}
+
+void PrintBox(const std::string& caption, const std::string& text, unsigned count) {
+  if (count > 1)
+    fprintf(stderr, "[%s] %s (%u times)\n", OneLine(caption).c_str(), OneLine(text).c_str(), count);
+  else
+    fprintf(stderr, "[%s] %s\n", OneLine(caption).c_str(), OneLine(text).c_str());
+}
+
 void CloseRunLocked() {
   if (g_runOpen && !g_boxes.empty() && g_boxes.back().count > 1) {
     const BoxRecord& b = g_boxes.back();
-    fprintf(stderr, "[%s] %s (%u times)\n", b.caption.c_str(), b.text.c_str(), b.count);
+    PrintBox(b.caption, b.text, b.count);
   }
   g_runOpen = false;
 }
@@ -91,13 +108,13 @@ extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT 
       CloseRunLocked();
       g_boxes.push_back({cap, body, 1});
       g_runOpen = true;
-      fprintf(stderr, "[%s] %s\n", cap.c_str(), body.c_str());
+      PrintBox(cap, body, 1);
     }
     // Nobody presses a button: the default one answers.
     return set.ids[def];
   }
 
-  fprintf(stderr, "[%s] %s\n", cap.c_str(), body.c_str());
+  PrintBox(cap, body, 1);
   SDL_MessageBoxButtonData data[3] = {};
   for (int i = 0; i < set.count; ++i) {
     data[i].buttonid = set.ids[i];

@@ -100,16 +100,27 @@ unsigned ScanCodeFor(uint8_t vk) {
   return 0;
 }
 
-bool SetKeyState(uint8_t vk, bool down) {
+namespace {
+
+// Sets or clears the down bit; a press also sets the pressed bit. Returns the old state.
+// (GetAsyncKeyState may clear the pressed bit from another thread meanwhile.)
+uint8_t Update(uint8_t vk, bool down) {
   uint8_t before = g_keys[vk].load();
-  g_keys[vk] = down ? static_cast<uint8_t>(before | 1 | (before & 1 ? 0 : 2))
-                    : static_cast<uint8_t>(before & 2);
+  uint8_t after;
+  do {
+    after = down ? static_cast<uint8_t>(before | 1 | ((before & 1) ? 0 : 2))
+                 : static_cast<uint8_t>(before & 2);
+  } while (!g_keys[vk].compare_exchange_weak(before, after));
+  return before;
+}
+
+}  // namespace
+
+bool SetKeyState(uint8_t vk, bool down) {
+  uint8_t before = Update(vk, down);
   if (uint8_t both = CombinedKey(vk)) {
     uint8_t left = vk == VK_LSHIFT || vk == VK_LCONTROL || vk == VK_LMENU ? vk : vk - 1;
-    bool anyDown = (g_keys[left] & 1) || (g_keys[left + 1] & 1);
-    uint8_t b = g_keys[both].load();
-    g_keys[both] = anyDown ? static_cast<uint8_t>(b | 1 | (b & 1 ? 0 : 2))
-                           : static_cast<uint8_t>(b & 2);
+    Update(both, (g_keys[left] & 1) || (g_keys[left + 1] & 1));
   }
   return before & 1;
 }

@@ -68,6 +68,11 @@ void HandleKey(const SDL_KeyboardEvent& e) {
 
 }  // namespace
 
+bool QuitPending() {
+  std::lock_guard<std::mutex> lock(g_queueLock);
+  return g_quitPending;
+}
+
 void DropMessagesFor(HWND hwnd) {
   std::lock_guard<std::mutex> lock(g_queueLock);
   std::erase_if(g_queue, [&](const MSG& m) { return m.hwnd == hwnd; });
@@ -111,7 +116,7 @@ void PumpEvents() {
         if (!closePosted) {
           if (HWND main = MainWindow())
             PostMessageA(main, WM_CLOSE, 0, 0);
-          else
+          else if (!user::QuitPending())
             PostQuitMessage(0);
         }
         break;

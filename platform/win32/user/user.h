@@ -55,5 +55,7 @@ void ApplyCursor(HCURSOR cursor);
 // ---------------------------------------------------------------- messages (messages.cpp)
 // Drops the queued messages of a destroyed window.
 void DropMessagesFor(HWND hwnd);
+// True when PostQuitMessage was called and WM_QUIT not yet taken.
+bool QuitPending();
 
 }  // namespace plat::user

@@ -17,10 +17,11 @@ TEST(MessageBox, LogModeRecordsAndCollapsesRepeats) {
   plat::ClearBoxLog();
   ::testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(MessageBoxA(nullptr, "", "", MB_OK), IDOK);
-  // "DirectXの初期化に失敗しました\n終了します" in code page 932 (first part).
-  EXPECT_EQ(MessageBoxA(nullptr, "DirectX\x82\xcc\x8f\x89\x8a\xfa\x89\xbb", "Starglade",
-                        MB_OK | MB_ICONERROR),
+  // "DirectXの初期化\n終了" in code page 932: one line on stderr, the text kept as it is.
+  EXPECT_EQ(MessageBoxA(nullptr, "DirectX\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\n\x8f\x49\x97\xb9",
+                        "Starglade", MB_OK | MB_ICONERROR),
             IDOK);
+  EXPECT_EQ(plat::BoxLog().back().text, "DirectXの初期化\n終了");
   EXPECT_EQ(MessageBoxA(nullptr, "", "", MB_OK), IDOK);
   EXPECT_EQ(MessageBoxA(nullptr, "no caption", nullptr, MB_OK), IDOK);
   plat::ClearBoxLog();  // ends the last run too
@@ -28,7 +29,7 @@ TEST(MessageBox, LogModeRecordsAndCollapsesRepeats) {
   EXPECT_EQ(err,
             "[] \n"
             "[]  (3 times)\n"  // the repeats print nothing until the run ends
-            "[Starglade] DirectXの初期化\n"
+            "[Starglade] DirectXの初期化\\n終了\n"
             "[] \n"
             "[Error] no caption\n");
 }
