@@ -278,7 +278,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     plat::user::g_windows.push_back(w);
   }
   HWND hwnd = &w->handle;
-  plat::user::ApplyIcon(w, c->wc.hIcon);
+  // One icon per SDL window: the large one, else the small one.
+  plat::user::ApplyIcon(w, c->wc.hIcon ? c->wc.hIcon : c->wc.hIconSm);
   plat::user::ApplyCursor(c->wc.hCursor);
 
   CREATESTRUCTA cs{};

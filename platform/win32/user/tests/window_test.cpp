@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "plat.h"
@@ -270,6 +271,9 @@ TEST_F(WindowTest, CreationSendsCreateWithItsParameters) {
   EXPECT_EQ(plat::FindLocalWindowByClass("Recorde"), nullptr);
   EXPECT_TRUE(plat::WindowFocused(w));  // headless: always
   plat::RaiseLocalWindow(w);
+  std::thread([&] { plat::RaiseLocalWindow(w); }).join();  // handed to the window thread
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
   EXPECT_TRUE(DestroyWindow(w));
   EXPECT_FALSE(DestroyWindow(w));
 }
