@@ -68,4 +68,11 @@ class Mesh {
   std::vector<Material> mats_;
 };
 
+// A wing or tail surface along +x from its root (xf places it), elliptic sections.
+void Wing(Mesh& m, float span, float rootChord, float tipChord, float thickness, float sweep, const Mat4& xf,
+          int mat);
+// A propeller turning about +z: blades in the xy plane and a hub.
+void Propeller(Mesh& m, int blades, float radius, float width, int bladeMat, int hubMat,
+               const Mat4& xf = Mat4());
+
 }  // namespace dd

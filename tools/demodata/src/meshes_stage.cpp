@@ -21,38 +21,6 @@ Mat4 RX(float d) { return Mat4::RotationX(d); }
 Mat4 RY(float d) { return Mat4::RotationY(d); }
 Mat4 RZ(float d) { return Mat4::RotationZ(d); }
 
-// A wing or tail surface along +x from the root: a flattened loft turned onto the x axis.
-void Wing(Mesh& m, float span, float rootChord, float tipChord, float thickness, float sweep, const Mat4& xf,
-          int mat) {
-  // Loft along local z = span; cross-sections are ellipses (chord along x, thickness along y),
-  // then the whole is turned so the span runs along +x and the chord along z.
-  std::vector<Section> secs;
-  for (int i = 0; i <= 4; ++i) {
-    float t = i / 4.0f;
-    float chord = rootChord + (tipChord - rootChord) * t;
-    float r = i == 4 ? 0.0f : 1.0f;
-    secs.push_back({span * t, -sweep * t, 0, chord / 2 * (i == 4 ? 0.6f : r), thickness / 2 * (i == 4 ? 0.6f : r)});
-  }
-  // Local loft axes: x = chord, y = thickness, z = span. Map z -> +x, x -> +z.
-  Mat4 turn;
-  turn.m[0][0] = 0; turn.m[0][2] = 1;
-  turn.m[2][0] = 1; turn.m[2][2] = 0;
-  m.Loft(secs, 10, turn * xf, mat);
-}
-
-void Propeller(Mesh& m, int blades, float radius, float width, int bladeMat, int hubMat) {
-  for (int i = 0; i < blades; ++i) {
-    float a = 360.0f * i / blades;
-    std::vector<Section> secs = {{0.0f, 0, 0, width * 0.5f, 0.04f},
-                                 {radius * 0.5f, 0, 0, width, 0.05f},
-                                 {radius * 0.95f, 0, 0, width * 0.7f, 0.04f},
-                                 {radius, 0, 0, 0, 0}};
-    // Blade along local z, turned into the xy plane at angle a with a small pitch.
-    m.Loft(secs, 8, RZ(12) * RX(-90) * RZ(a), bladeMat);
-  }
-  m.Loft({{-0.25f, 0, 0, 0.18f, 0.18f}, {0.05f, 0, 0, 0.2f, 0.2f}, {0.3f, 0, 0, 0, 0}}, 12, Mat4(), hubMat);
-}
-
 Image Livery() {
   // The craft's body texture: cream with a blue band and a red nose ring (u round, v along).
   Image img(128, 128);
@@ -353,6 +321,38 @@ void ResultModels(Output& out) {
 }
 
 }  // namespace
+
+// A wing or tail surface along +x from the root: a flattened loft turned onto the x axis.
+void Wing(Mesh& m, float span, float rootChord, float tipChord, float thickness, float sweep, const Mat4& xf,
+          int mat) {
+  // Loft along local z = span; cross-sections are ellipses (chord along x, thickness along y),
+  // then the whole is turned so the span runs along +x and the chord along z.
+  std::vector<Section> secs;
+  for (int i = 0; i <= 4; ++i) {
+    float t = i / 4.0f;
+    float chord = rootChord + (tipChord - rootChord) * t;
+    float r = i == 4 ? 0.0f : 1.0f;
+    secs.push_back({span * t, -sweep * t, 0, chord / 2 * (i == 4 ? 0.6f : r), thickness / 2 * (i == 4 ? 0.6f : r)});
+  }
+  // Local loft axes: x = chord, y = thickness, z = span. Map z -> +x, x -> +z.
+  Mat4 turn;
+  turn.m[0][0] = 0; turn.m[0][2] = 1;
+  turn.m[2][0] = 1; turn.m[2][2] = 0;
+  m.Loft(secs, 10, turn * xf, mat);
+}
+
+void Propeller(Mesh& m, int blades, float radius, float width, int bladeMat, int hubMat, const Mat4& xf) {
+  for (int i = 0; i < blades; ++i) {
+    float a = 360.0f * i / blades;
+    std::vector<Section> secs = {{0.0f, 0, 0, width * 0.5f, 0.04f},
+                                 {radius * 0.5f, 0, 0, width, 0.05f},
+                                 {radius * 0.95f, 0, 0, width * 0.7f, 0.04f},
+                                 {radius, 0, 0, 0, 0}};
+    // Blade along local z, turned into the xy plane at angle a with a small pitch.
+    m.Loft(secs, 8, RZ(12) * RX(-90) * RZ(a) * xf, bladeMat);
+  }
+  m.Loft({{-0.25f, 0, 0, 0.18f, 0.18f}, {0.05f, 0, 0, 0.2f, 0.2f}, {0.3f, 0, 0, 0, 0}}, 12, xf, hubMat);
+}
 
 void WriteStageMeshes(Output& out) {
   Craft(out);
