@@ -20,7 +20,8 @@ target_sources(Platform PRIVATE
     ${D3DX_DIR}/mesh/buffer.cpp
     ${D3DX_DIR}/mesh/mesh.cpp
     ${D3DX_DIR}/mesh/load.cpp
-    ${D3DX_DIR}/mesh/shapes.cpp)
+    ${D3DX_DIR}/mesh/shapes.cpp
+    ${D3DX_DIR}/font/font.cpp)
 target_link_libraries(Platform PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
 
 starglade_add_gtest(d3dx9_image_tests
