@@ -48,6 +48,18 @@ void HandleWindowEvent(const SDL_WindowEvent& e) {
       PostMessageA(hwnd, WM_SIZE, kind, MAKELONG(e.data1, e.data2));
       break;
     }
+    case SDL_WINDOWEVENT_MINIMIZED:
+      PostMessageA(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: {
+      int width = 0, height = 0;
+      SDL_GetWindowSize(w->sdl, &width, &height);
+      PostMessageA(hwnd, WM_SIZE,
+                   e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                   MAKELONG(width, height));
+      break;
+    }
     case SDL_WINDOWEVENT_ENTER:
       ApplyCursor(w->cursor);
       break;

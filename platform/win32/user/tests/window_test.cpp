@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -331,6 +332,20 @@ TEST_F(WindowTest, TheWindowTakesTheDevicesGlContext) {
   EXPECT_GE(depth, 24);
   EXPECT_GE(stencil, 8);
   SDL_GL_DeleteContext(gl);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, ResizingTellsTheWindowItsClientSize) {
+  SDL_SetWindowSize(plat::SdlWindow(hwnd_), 500, 300);
+  Drain();
+  auto size = std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_SIZE; });
+  ASSERT_NE(size, g_seen.end());
+  EXPECT_EQ(size->wParam, static_cast<WPARAM>(SIZE_RESTORED));
+  EXPECT_EQ(LOWORD(size->lParam), 500);
+  EXPECT_EQ(HIWORD(size->lParam), 300);
 }
 
 }  // namespace
