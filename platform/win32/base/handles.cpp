@@ -83,6 +83,19 @@ std::shared_ptr<Object> RemoveLocked(HANDLE h) {
   return obj;
 }
 
+bool ReadyLocked(const Object& obj, DWORD tid) {
+  if (obj.kind == Kind::Mutex) return obj.owner == 0 || obj.owner == tid;
+  return obj.signalled;
+}
+
+void ConsumeLocked(Object& obj, DWORD tid) {
+  if (obj.kind == Kind::Event && !obj.manualReset) obj.signalled = false;
+  if (obj.kind == Kind::Mutex) {
+    obj.owner = tid;
+    ++obj.recursion;
+  }
+}
+
 DWORD CurrentThreadId() {
   thread_local DWORD id = DWORD(gettid());
   return id;

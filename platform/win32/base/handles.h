@@ -49,4 +49,29 @@ std::shared_ptr<Object> RemoveLocked(HANDLE h);
 // The calling thread's identifier (the kernel's thread id).
 DWORD CurrentThreadId();
 
+// Whether a wait by thread tid on obj would be satisfied now, and the effect of a satisfied
+// wait (an automatic event resets, a mutex is acquired). Caller holds Lock().
+bool ReadyLocked(const Object& obj, DWORD tid);
+void ConsumeLocked(Object& obj, DWORD tid);
+
+// ---------------------------------------------------------------- worker threads (settle.cpp)
+// Under the virtual clock each advance of the clock waits (a short while at most) until every
+// thread made by CreateThread is idle again: blocked in a wait that nothing satisfies, in
+// Sleep, or ended. All but SettleWorkers() are called with Lock() held.
+struct WaitRecord {
+  const std::shared_ptr<Object>* objs;
+  DWORD count;
+  bool all;
+  DWORD tid;
+};
+void MarkWorkerThread();  // on the new thread, before its routine runs
+bool IsWorkerThread();
+void WorkerStartedLocked();
+void WorkerEndedLocked();
+// A worker goes idle in a wait (record) or in Sleep (null) and becomes busy again.
+void BeginIdleLocked(const WaitRecord* record);
+void EndIdleLocked(const WaitRecord* record);
+// Waits until the workers are idle (see above); called on the thread that advances the clock.
+void SettleWorkers();
+
 }  // namespace base

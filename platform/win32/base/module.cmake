@@ -4,6 +4,7 @@ target_sources(Platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/handles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sync.cpp
     ${CMAKE_CURRENT_LIST_DIR}/thread.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/settle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/time.cpp
     ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/directory.cpp

@@ -21,21 +21,6 @@ std::map<std::string, std::weak_ptr<base::Object>>& EventNames() {
   return *names;
 }
 
-// Whether a wait on obj by thread tid would be satisfied now.
-bool Ready(const base::Object& obj, DWORD tid) {
-  if (obj.kind == base::Kind::Mutex) return obj.owner == 0 || obj.owner == tid;
-  return obj.signalled;
-}
-
-// The effect of a satisfied wait: an auto-reset event resets, a mutex is acquired.
-void Consume(base::Object& obj, DWORD tid) {
-  if (obj.kind == base::Kind::Event && !obj.manualReset) obj.signalled = false;
-  if (obj.kind == base::Kind::Mutex) {
-    obj.owner = tid;
-    ++obj.recursion;
-  }
-}
-
 BOOL SetEventState(HANDLE h, bool state, const char* call) {
   std::lock_guard<std::mutex> g(base::Lock());
   std::shared_ptr<base::Object> obj = base::LookupLocked(h);
@@ -159,25 +144,29 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
   for (;;) {
     if (bWaitAll) {
       bool all = true;
-      for (DWORD i = 0; i < nCount && all; ++i) all = Ready(*objs[i], tid);
+      for (DWORD i = 0; i < nCount && all; ++i) all = base::ReadyLocked(*objs[i], tid);
       if (all) {
-        for (DWORD i = 0; i < nCount; ++i) Consume(*objs[i], tid);
+        for (DWORD i = 0; i < nCount; ++i) base::ConsumeLocked(*objs[i], tid);
         return WAIT_OBJECT_0;
       }
     } else {
       for (DWORD i = 0; i < nCount; ++i)
-        if (Ready(*objs[i], tid)) {
-          Consume(*objs[i], tid);
+        if (base::ReadyLocked(*objs[i], tid)) {
+          base::ConsumeLocked(*objs[i], tid);
           return WAIT_OBJECT_0 + i;
         }
     }
     if (dwMilliseconds == 0) return WAIT_TIMEOUT;
+    const base::WaitRecord record{objs, nCount, bWaitAll != FALSE, tid};
+    const bool worker = base::IsWorkerThread();
+    if (worker) base::BeginIdleLocked(&record);
     if (dwMilliseconds == INFINITE) {
       base::Changed().wait(lock);
     } else if (base::Changed().wait_until(lock, deadline) == std::cv_status::timeout) {
       // One last look: a signal may have come with the time-out.
       dwMilliseconds = 0;
     }
+    if (worker) base::EndIdleLocked(&record);
   }
 }
 

@@ -7,6 +7,7 @@
 // the clock by the time asked and returns at once; on any other thread it sleeps in real
 // time and leaves the clock alone, so that only the main thread's course moves the clock
 // and runs stay deterministic. Sleep(0) gives up the rest of the time slice in both modes.
+// Each advance of the virtual clock lets the worker threads settle first (settle.cpp).
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "handles.h"
 #include "plat.h"
@@ -32,6 +34,7 @@ void* ThreadMain(void* arg) {
   LPTHREAD_START_ROUTINE routine = start->routine;
   LPVOID param = start->param;
   delete start;
+  base::MarkWorkerThread();
   {
     std::lock_guard<std::mutex> g(base::Lock());
     obj->threadId = base::CurrentThreadId();
@@ -41,9 +44,11 @@ void* ThreadMain(void* arg) {
   std::lock_guard<std::mutex> g(base::Lock());
   obj->exitCode = code;
   obj->signalled = true;
-  base::Changed().notify_all();
+  base::WorkerEndedLocked();
   return nullptr;
 }
+
+void SettleOnAdvance(void*, uint64_t) { base::SettleWorkers(); }
 
 bool OnMainThread() { return base::CurrentThreadId() == DWORD(getpid()); }
 
@@ -86,7 +91,15 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize,
     size = (size + 65535) & ~size_t(65535);
     pthread_attr_setstacksize(&attr, size);
   }
+  if (plat::Driver().virtualClock) {
+    static std::once_flag listening;
+    std::call_once(listening, [] { plat::AddClockListener(SettleOnAdvance, nullptr); });
+  }
   Start* start = new Start{obj, lpStartAddress, lpParameter};
+  {
+    std::lock_guard<std::mutex> g(base::Lock());
+    base::WorkerStartedLocked();
+  }
   pthread_t thread;
   int err = pthread_create(&thread, &attr, ThreadMain, start);
   pthread_attr_destroy(&attr);
@@ -94,6 +107,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize,
     delete start;
     {
       std::lock_guard<std::mutex> g(base::Lock());
+      base::WorkerEndedLocked();
       base::RemoveLocked(h);
     }
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -127,15 +141,28 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
     sched_yield();
     return;
   }
+  const bool virtualClock = plat::Driver().virtualClock;
+  if (virtualClock && OnMainThread()) {
+    if (dwMilliseconds == INFINITE) {
+      for (;;) pause();
+    }
+    plat::AdvanceVirtualClock(uint64_t(dwMilliseconds) * 1000);
+    return;
+  }
+  // A worker asleep counts as idle for the virtual clock.
+  const bool worker = virtualClock && base::IsWorkerThread();
+  if (worker) {
+    std::lock_guard<std::mutex> g(base::Lock());
+    base::BeginIdleLocked(nullptr);
+  }
   if (dwMilliseconds == INFINITE) {
     for (;;) pause();
   }
-  if (plat::Driver().virtualClock && OnMainThread()) {
-    plat::AdvanceVirtualClock(uint64_t(dwMilliseconds) * 1000);
-    sched_yield();
-    return;
-  }
   RealSleep(dwMilliseconds);
+  if (worker) {
+    std::lock_guard<std::mutex> g(base::Lock());
+    base::EndIdleLocked(nullptr);
+  }
 }
 
 WIN_EXTERN_C_END
