@@ -1,0 +1,420 @@
+#include "gl_context.h"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "plat.h"
+
+namespace d3d9 {
+namespace {
+
+// Uploads use a unit the draws never bind, so the draw bindings stay cached.
+constexpr GLenum kScratchUnit = GL_TEXTURE0 + 15;
+
+void SetEnabled(GLenum cap, bool on) {
+  if (on)
+    gl.Enable(cap);
+  else
+    gl.Disable(cap);
+}
+
+GLuint Compile(GLenum type, const std::string& src) {
+  GLuint sh = gl.CreateShader(type);
+  const char* text = src.c_str();
+  gl.ShaderSource(sh, 1, &text, nullptr);
+  gl.CompileShader(sh);
+  GLint ok = 0;
+  gl.GetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    gl.GetShaderInfoLog(sh, sizeof log, nullptr, log);
+    plat::LogFailure("fixed-function shader", "compile failed: %s\n%s", log, text);
+    gl.DeleteShader(sh);
+    return 0;
+  }
+  return sh;
+}
+
+}  // namespace
+
+bool GlContext::Create(SDL_Window* window) {
+  window_ = window;
+  SDL_GLContext ctx = SDL_GL_CreateContext(window);
+  if (!ctx) {
+    plat::LogFailure("CreateDevice", "no OpenGL 3.3 core context: %s", SDL_GetError());
+    return false;
+  }
+  context_ = ctx;
+  if (SDL_GL_MakeCurrent(window, ctx) != 0 || !LoadGlApi(&gl)) {
+    Destroy();
+    return false;
+  }
+  gl.GenFramebuffers(1, &fbo_);
+  gl.GenFramebuffers(1, &readFbo_);
+  gl.GenVertexArrays(1, &vao_);
+  gl.BindVertexArray(vao_);
+  gl.GenBuffers(1, &streamVbo_);
+  gl.GenBuffers(1, &streamIbo_);
+  gl.GenSamplers(kMaxUnits, samplers_);
+  for (uint32_t i = 0; i < kMaxUnits; ++i) gl.BindSampler(i, samplers_[i]);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  // Conventions that never change: Direct3D's first-vertex flat shading, shader point
+  // sizes, and point-sprite coordinates with (0, 0) at the top-left of our top-down rows.
+  gl.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  gl.Enable(GL_PROGRAM_POINT_SIZE);
+  gl.PointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+  gl.FrontFace(GL_CCW);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  // Bring the GL state in line with the cache's idea of it.
+  gl.Disable(GL_DITHER);
+  gl.DepthFunc(GL_LEQUAL);
+  gl.CullFace(GL_BACK);
+  gl.BlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+  gl.BlendColor(1, 1, 1, 1);
+  applied_ = RasterState{};
+  return true;
+}
+
+void GlContext::Destroy() {
+  if (!context_) return;
+  SDL_GL_MakeCurrent(window_, context_);
+  for (auto& [key, p] : programs_) gl.DeleteProgram(p->id);
+  programs_.clear();
+  gl.DeleteSamplers(kMaxUnits, samplers_);
+  gl.DeleteBuffers(1, &streamVbo_);
+  gl.DeleteBuffers(1, &streamIbo_);
+  gl.DeleteVertexArrays(1, &vao_);
+  gl.DeleteFramebuffers(1, &fbo_);
+  gl.DeleteFramebuffers(1, &readFbo_);
+  SDL_GL_MakeCurrent(window_, nullptr);
+  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  context_ = nullptr;
+  gl = GlApi{};
+}
+
+void GlContext::Apply(const RasterState& s) {
+  RasterState& a = applied_;
+  if (s == a) return;
+  if (s.blend != a.blend) SetEnabled(GL_BLEND, s.blend);
+  if (s.srcRGB != a.srcRGB || s.dstRGB != a.dstRGB || s.srcA != a.srcA || s.dstA != a.dstA)
+    gl.BlendFuncSeparate(s.srcRGB, s.dstRGB, s.srcA, s.dstA);
+  if (s.eqRGB != a.eqRGB || s.eqA != a.eqA) gl.BlendEquationSeparate(s.eqRGB, s.eqA);
+  if (s.blendColor != a.blendColor) {
+    uint32_t c = s.blendColor;
+    gl.BlendColor(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                  (c >> 24) / 255.0f);
+  }
+  if (s.depthTest != a.depthTest) SetEnabled(GL_DEPTH_TEST, s.depthTest);
+  if (s.depthWrite != a.depthWrite) gl.DepthMask(s.depthWrite);
+  if (s.depthFunc != a.depthFunc) gl.DepthFunc(s.depthFunc);
+  if (s.cull != a.cull) SetEnabled(GL_CULL_FACE, s.cull);
+  if (s.cullFace != a.cullFace) gl.CullFace(s.cullFace);
+  if (s.stencil != a.stencil) SetEnabled(GL_STENCIL_TEST, s.stencil);
+  if (s.stencilFunc != a.stencilFunc || s.stencilRef != a.stencilRef || s.stencilMask != a.stencilMask)
+    gl.StencilFunc(s.stencilFunc, s.stencilRef, s.stencilMask);
+  if (s.stencilWriteMask != a.stencilWriteMask) gl.StencilMask(s.stencilWriteMask);
+  if (s.stencilFail != a.stencilFail || s.stencilZFail != a.stencilZFail || s.stencilPass != a.stencilPass)
+    gl.StencilOp(s.stencilFail, s.stencilZFail, s.stencilPass);
+  if (s.colorMask != a.colorMask)
+    gl.ColorMask(s.colorMask & 1, (s.colorMask >> 1) & 1, (s.colorMask >> 2) & 1, (s.colorMask >> 3) & 1);
+  if (s.polygonMode != a.polygonMode) gl.PolygonMode(GL_FRONT_AND_BACK, s.polygonMode);
+  if (s.dither != a.dither) SetEnabled(GL_DITHER, s.dither);
+  if (s.vpX != a.vpX || s.vpY != a.vpY || s.vpW != a.vpW || s.vpH != a.vpH)
+    gl.Viewport(s.vpX, s.vpY, s.vpW, s.vpH);
+  if (s.minZ != a.minZ || s.maxZ != a.maxZ) gl.DepthRange(s.minZ, s.maxZ);
+  a = s;
+}
+
+void GlContext::BindTargets(const TargetBinding& t) {
+  if (t == targets_) return;
+  gl.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colorTex, t.colorLevel);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                             t.depthHasStencil ? 0 : t.depthRb);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                             t.depthHasStencil ? t.depthRb : 0);
+  GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE)
+    plat::LogFailure("SetRenderTarget", "the render target and depth surface do not combine (GL status 0x%x)",
+                     status);
+  targets_ = t;
+}
+
+void GlContext::ForgetTargets() { targets_ = TargetBinding{~0u, -1, ~0u, false}; }
+
+const Program* GlContext::UseProgram(const FfKey& key) {
+  auto it = programs_.find(key);
+  Program* p = nullptr;
+  if (it != programs_.end()) {
+    p = it->second.get();
+  } else {
+    auto made = std::make_unique<Program>();
+    GLuint vs = Compile(GL_VERTEX_SHADER, VertexShaderSource(key));
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentShaderSource(key));
+    if (vs && fs) {
+      GLuint prog = gl.CreateProgram();
+      gl.AttachShader(prog, vs);
+      gl.AttachShader(prog, fs);
+      gl.BindAttribLocation(prog, kAttrPosition, "a_pos");
+      gl.BindAttribLocation(prog, kAttrNormal, "a_normal");
+      gl.BindAttribLocation(prog, kAttrDiffuse, "a_diffuse");
+      gl.BindAttribLocation(prog, kAttrSpecular, "a_specular");
+      gl.BindAttribLocation(prog, kAttrPointSize, "a_psize");
+      for (int i = 0; i < 8; ++i)
+        gl.BindAttribLocation(prog, kAttrTex0 + i, ("a_tex" + std::to_string(i)).c_str());
+      gl.BindFragDataLocation(prog, 0, "o_color");
+      gl.LinkProgram(prog);
+      GLint ok = 0;
+      gl.GetProgramiv(prog, GL_LINK_STATUS, &ok);
+      if (!ok) {
+        char log[2048] = {};
+        gl.GetProgramInfoLog(prog, sizeof log, nullptr, log);
+        plat::LogFailure("fixed-function shader", "link failed: %s", log);
+        gl.DeleteProgram(prog);
+      } else {
+        made->id = prog;
+        for (uint32_t u = 0; u < kUniformCount; ++u)
+          made->loc[u] = gl.GetUniformLocation(prog, UniformName(static_cast<Uniform>(u)));
+        gl.UseProgram(prog);
+        currentProgram_ = prog;
+        for (int i = 0; i < key.stageCount; ++i)
+          gl.Uniform1i(gl.GetUniformLocation(prog, ("u_s" + std::to_string(i)).c_str()), i);
+      }
+    }
+    if (vs) gl.DeleteShader(vs);
+    if (fs) gl.DeleteShader(fs);
+    p = made.get();
+    programs_.emplace(key, std::move(made));
+  }
+  if (!p->id) return nullptr;
+  if (p->id != currentProgram_) {
+    gl.UseProgram(p->id);
+    currentProgram_ = p->id;
+  }
+  return p;
+}
+
+void GlContext::BindTexture(uint32_t unit, GLuint texture) {
+  if (units_[unit] == texture) return;
+  gl.ActiveTexture(GL_TEXTURE0 + unit);
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  units_[unit] = texture;
+}
+
+void GlContext::SetSampler(uint32_t unit, const SamplerDesc& s) {
+  if (samplerSet_[unit] && samplerDesc_[unit] == s) return;
+  GLuint id = samplers_[unit];
+  gl.SamplerParameteri(id, GL_TEXTURE_WRAP_S, s.wrapS);
+  gl.SamplerParameteri(id, GL_TEXTURE_WRAP_T, s.wrapT);
+  gl.SamplerParameteri(id, GL_TEXTURE_MIN_FILTER, s.minFilter);
+  gl.SamplerParameteri(id, GL_TEXTURE_MAG_FILTER, s.magFilter);
+  gl.SamplerParameterf(id, GL_TEXTURE_LOD_BIAS, s.lodBias);
+  gl.SamplerParameterf(id, GL_TEXTURE_MIN_LOD, s.minLod);
+  uint32_t c = s.border;
+  float border[4] = {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                     (c >> 24) / 255.0f};
+  gl.SamplerParameterfv(id, GL_TEXTURE_BORDER_COLOR, border);
+  samplerDesc_[unit] = s;
+  samplerSet_[unit] = true;
+}
+
+void GlContext::ClearRect(int32_t x, int32_t y, int32_t w, int32_t h, GLbitfield mask,
+                          const float rgba[4], float depth, uint32_t stencil) {
+  if (w <= 0 || h <= 0) return;
+  gl.Enable(GL_SCISSOR_TEST);
+  gl.Scissor(x, y, w, h);
+  if (mask & GL_COLOR_BUFFER_BIT) {
+    gl.ColorMask(1, 1, 1, 1);
+    gl.ClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+  }
+  if (mask & GL_DEPTH_BUFFER_BIT) {
+    gl.DepthMask(1);
+    gl.ClearDepth(depth);
+  }
+  if (mask & GL_STENCIL_BUFFER_BIT) {
+    gl.StencilMask(0xFFFFFFFF);
+    gl.ClearStencil(static_cast<GLint>(stencil));
+  }
+  gl.Clear(mask);
+  gl.Disable(GL_SCISSOR_TEST);
+  const RasterState& a = applied_;
+  gl.ColorMask(a.colorMask & 1, (a.colorMask >> 1) & 1, (a.colorMask >> 2) & 1, (a.colorMask >> 3) & 1);
+  gl.DepthMask(a.depthWrite);
+  gl.StencilMask(a.stencilWriteMask);
+}
+
+void GlContext::SetVertexInput(GLuint buffer, size_t base, uint32_t stride, const FvfLayout& l) {
+  if (arrayBuffer_ != buffer) {
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+    arrayBuffer_ = buffer;
+  }
+  uint32_t want = 1u << kAttrPosition;
+  auto ptr = [&](size_t off) { return reinterpret_cast<const void*>(base + off); };
+  gl.VertexAttribPointer(kAttrPosition, l.posSize, GL_FLOAT, GL_FALSE, stride, ptr(l.posOffset));
+  if (l.normal) {
+    want |= 1u << kAttrNormal;
+    gl.VertexAttribPointer(kAttrNormal, 3, GL_FLOAT, GL_FALSE, stride, ptr(l.normalOffset));
+  }
+  if (l.psize) {
+    want |= 1u << kAttrPointSize;
+    gl.VertexAttribPointer(kAttrPointSize, 1, GL_FLOAT, GL_FALSE, stride, ptr(l.psizeOffset));
+  }
+  // D3DCOLOR is B, G, R, A in memory: GL's BGRA size reads it in that order.
+  if (l.diffuse) {
+    want |= 1u << kAttrDiffuse;
+    gl.VertexAttribPointer(kAttrDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, ptr(l.diffuseOffset));
+  }
+  if (l.specular) {
+    want |= 1u << kAttrSpecular;
+    gl.VertexAttribPointer(kAttrSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, ptr(l.specularOffset));
+  }
+  for (uint32_t i = 0; i < l.texCount; ++i) {
+    want |= 1u << (kAttrTex0 + i);
+    gl.VertexAttribPointer(kAttrTex0 + i, 2, GL_FLOAT, GL_FALSE, stride, ptr(l.texOffset[i]));
+  }
+  uint32_t change = want ^ enabledAttribs_;
+  for (uint32_t i = 0; i < kAttrCount; ++i) {
+    if (!(change & (1u << i))) continue;
+    if (want & (1u << i))
+      gl.EnableVertexAttribArray(i);
+    else
+      gl.DisableVertexAttribArray(i);
+  }
+  enabledAttribs_ = want;
+}
+
+GLuint GlContext::StreamVertices(const void* data, size_t bytes) {
+  if (arrayBuffer_ != streamVbo_) {
+    gl.BindBuffer(GL_ARRAY_BUFFER, streamVbo_);
+    arrayBuffer_ = streamVbo_;
+  }
+  // Orphan the old storage so that the driver never waits for a draw still reading it.
+  if (bytes > streamVboSize_) streamVboSize_ = bytes * 2;
+  gl.BufferData(GL_ARRAY_BUFFER, streamVboSize_, nullptr, GL_STREAM_DRAW);
+  gl.BufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
+  return streamVbo_;
+}
+
+void GlContext::StreamIndices(const void* data, size_t bytes) {
+  BindIndexBuffer(streamIbo_);
+  if (bytes > streamIboSize_) streamIboSize_ = bytes * 2;
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, streamIboSize_, nullptr, GL_STREAM_DRAW);
+  gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, data);
+}
+
+void GlContext::BindIndexBuffer(GLuint buffer) {
+  if (elementBuffer_ == buffer) return;
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+  elementBuffer_ = buffer;
+}
+
+GLuint GlContext::NewTexture(const FormatInfo& f, uint32_t width, uint32_t height, uint32_t levels) {
+  GLuint t = 0;
+  gl.GenTextures(1, &t);
+  gl.ActiveTexture(kScratchUnit);
+  gl.BindTexture(GL_TEXTURE_2D, t);
+  for (uint32_t l = 0; l < levels; ++l) {
+    uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
+    if (f.depth)
+      gl.TexImage2D(GL_TEXTURE_2D, l, f.internalFormat, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    else
+      gl.TexImage2D(GL_TEXTURE_2D, l, f.internalFormat, w, h, 0, f.uploadFormat, f.uploadType, nullptr);
+  }
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+  if (!f.depth) gl.TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  return t;
+}
+
+void GlContext::UploadTexture(GLuint texture, const FormatInfo& f, uint32_t level, uint32_t x, uint32_t y,
+                              uint32_t w, uint32_t h, uint32_t rowPixels, const void* data) {
+  gl.ActiveTexture(kScratchUnit);
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+  gl.TexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, f.uploadFormat, f.uploadType, data);
+  gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GlContext::DeleteTexture(GLuint texture) {
+  if (!texture) return;
+  for (GLuint& u : units_)
+    if (u == texture) u = ~0u;  // rebind next time
+  if (targets_.colorTex == texture) ForgetTargets();
+  gl.DeleteTextures(1, &texture);
+}
+
+GLuint GlContext::NewRenderbuffer(GLenum internalFormat, uint32_t width, uint32_t height) {
+  GLuint rb = 0;
+  gl.GenRenderbuffers(1, &rb);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+  return rb;
+}
+
+void GlContext::DeleteRenderbuffer(GLuint rb) {
+  if (!rb) return;
+  if (targets_.depthRb == rb) ForgetTargets();
+  gl.DeleteRenderbuffers(1, &rb);
+}
+
+GLuint GlContext::NewBuffer(GLenum target, size_t bytes) {
+  GLuint b = 0;
+  gl.GenBuffers(1, &b);
+  if (target == GL_ELEMENT_ARRAY_BUFFER) {
+    BindIndexBuffer(b);
+  } else {
+    gl.BindBuffer(GL_ARRAY_BUFFER, b);
+    arrayBuffer_ = b;
+  }
+  gl.BufferData(target, bytes, nullptr, GL_STATIC_DRAW);
+  return b;
+}
+
+void GlContext::UploadBuffer(GLuint buffer, size_t offset, size_t bytes, const void* data) {
+  // The array binding is not part of the vertex array object: use it for every upload.
+  gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+  arrayBuffer_ = buffer;
+  gl.BufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
+}
+
+void GlContext::DeleteBuffer(GLuint buffer) {
+  if (!buffer) return;
+  if (arrayBuffer_ == buffer) arrayBuffer_ = 0;
+  if (elementBuffer_ == buffer) elementBuffer_ = 0;
+  gl.DeleteBuffers(1, &buffer);
+}
+
+void GlContext::ReadTexture(GLuint texture, GLint level, int32_t x, int32_t y, int32_t w, int32_t h,
+                            uint32_t rowPixels, void* bgra) {
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
+  gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+  gl.PixelStorei(GL_PACK_ROW_LENGTH, rowPixels);
+  gl.ReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bgra);
+  gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+  gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+}
+
+void GlContext::PresentTexture(GLuint texture, int32_t w, int32_t h) {
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.DrawBuffer(GL_BACK);
+  // Our rows run top-down, the window's bottom-up: flip while scaling.
+  if (dw > 0 && dh > 0)
+    gl.BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                       (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
+  SDL_GL_SwapWindow(window_);
+  gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
+}  // namespace d3d9

@@ -1,0 +1,129 @@
+// The GL layer of the device: it owns the context and every GL object, caches the GL state
+// it last set and applies only what differs. The facade (device*.cpp, resources.cpp) never
+// calls GL itself; it describes what it wants in these terms.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "ffp.h"
+#include "formats.h"
+#include "gl_api.h"
+
+struct SDL_Window;
+
+namespace d3d9 {
+
+constexpr uint32_t kMaxUnits = 8;
+
+struct RasterState {
+  bool blend = false;
+  GLenum srcRGB = GL_ONE, dstRGB = GL_ZERO, srcA = GL_ONE, dstA = GL_ZERO;
+  GLenum eqRGB = GL_FUNC_ADD, eqA = GL_FUNC_ADD;
+  uint32_t blendColor = 0xFFFFFFFF;  // D3DCOLOR
+  bool depthTest = false, depthWrite = true;
+  GLenum depthFunc = GL_LEQUAL;
+  bool cull = false;
+  GLenum cullFace = GL_BACK;
+  bool stencil = false;
+  GLenum stencilFunc = GL_ALWAYS;
+  GLint stencilRef = 0;
+  GLuint stencilMask = 0xFFFFFFFF, stencilWriteMask = 0xFFFFFFFF;
+  GLenum stencilFail = GL_KEEP, stencilZFail = GL_KEEP, stencilPass = GL_KEEP;
+  uint8_t colorMask = 0xF;  // D3DCOLORWRITEENABLE bits
+  GLenum polygonMode = GL_FILL;
+  bool dither = false;
+  int32_t vpX = 0, vpY = 0, vpW = 0, vpH = 0;
+  float minZ = 0.0f, maxZ = 1.0f;
+
+  bool operator==(const RasterState&) const = default;
+};
+
+struct SamplerDesc {
+  GLint wrapS = GL_REPEAT, wrapT = GL_REPEAT;
+  GLint minFilter = GL_NEAREST, magFilter = GL_NEAREST;
+  float lodBias = 0.0f, minLod = 0.0f;
+  uint32_t border = 0;  // D3DCOLOR
+  bool operator==(const SamplerDesc&) const = default;
+};
+
+struct Program {
+  GLuint id = 0;
+  GLint loc[kUniformCount] = {};
+  uint64_t uniformSerial = ~0ull;  // the device's uniform serial last uploaded
+};
+
+// Where a draw goes: a colour texture level or the back buffer's texture, and a depth
+// renderbuffer (0 for none).
+struct TargetBinding {
+  GLuint colorTex = 0;
+  GLint colorLevel = 0;
+  GLuint depthRb = 0;
+  bool depthHasStencil = false;
+  bool operator==(const TargetBinding&) const = default;
+};
+
+class GlContext {
+ public:
+  // Creates the context on the window and loads the entry points; false after one stderr
+  // line naming the reason.
+  bool Create(SDL_Window* window);
+  void Destroy();
+  ~GlContext() { Destroy(); }
+
+  void Apply(const RasterState& s);
+  void BindTargets(const TargetBinding& t);
+  const Program* UseProgram(const FfKey& key);
+  void BindTexture(uint32_t unit, GLuint texture);
+  void SetSampler(uint32_t unit, const SamplerDesc& s);
+
+  // Clears a rectangle (rows top-down) of the bound targets, whatever the masks.
+  void ClearRect(int32_t x, int32_t y, int32_t w, int32_t h, GLbitfield mask, const float rgba[4],
+                 float depth, uint32_t stencil);
+
+  // Vertex input: a buffer (0: the streaming buffer, filled with data) and the layout.
+  void SetVertexInput(GLuint buffer, size_t baseOffset, uint32_t stride, const FvfLayout& layout);
+  GLuint StreamVertices(const void* data, size_t bytes);  // returns the streaming buffer
+  void StreamIndices(const void* data, size_t bytes);      // binds the streaming index buffer
+  void BindIndexBuffer(GLuint buffer);
+
+  // Objects.
+  GLuint NewTexture(const FormatInfo& f, uint32_t width, uint32_t height, uint32_t levels);
+  void UploadTexture(GLuint texture, const FormatInfo& f, uint32_t level, uint32_t x, uint32_t y,
+                     uint32_t w, uint32_t h, uint32_t rowPixels, const void* data);
+  void DeleteTexture(GLuint texture);
+  GLuint NewRenderbuffer(GLenum internalFormat, uint32_t width, uint32_t height);
+  void DeleteRenderbuffer(GLuint rb);
+  GLuint NewBuffer(GLenum target, size_t bytes);
+  void UploadBuffer(GLuint buffer, size_t offset, size_t bytes, const void* data);
+  void DeleteBuffer(GLuint buffer);
+
+  // Reads a rectangle (rows top-down) of a colour texture level as BGRA bytes.
+  void ReadTexture(GLuint texture, GLint level, int32_t x, int32_t y, int32_t w, int32_t h,
+                   uint32_t rowPixels, void* bgra);
+  // Presents: the colour texture (w x h) scaled onto the window's drawable, then swaps.
+  void PresentTexture(GLuint texture, int32_t w, int32_t h);
+  SDL_Window* Window() const { return window_; }
+
+ private:
+  void ForgetTargets();
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  RasterState applied_;
+  TargetBinding targets_;
+  GLuint fbo_ = 0, readFbo_ = 0, vao_ = 0, streamVbo_ = 0, streamIbo_ = 0;
+  size_t streamVboSize_ = 0, streamIboSize_ = 0;
+  GLuint arrayBuffer_ = 0, elementBuffer_ = 0;
+  GLuint units_[kMaxUnits] = {};
+  GLuint samplers_[kMaxUnits] = {};
+  SamplerDesc samplerDesc_[kMaxUnits];
+  bool samplerSet_[kMaxUnits] = {};
+  GLuint currentProgram_ = 0;
+  uint32_t enabledAttribs_ = 0;
+  std::unordered_map<FfKey, std::unique_ptr<Program>, FfKeyHash> programs_;
+};
+
+}  // namespace d3d9

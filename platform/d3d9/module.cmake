@@ -1,0 +1,23 @@
+# The Direct3D 9 device on OpenGL 3.3 core. GL is reached only through the entry points
+# that SDL loads (gl_funcs.h), so nothing links libGL directly.
+target_sources(Platform PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/gl_api.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gl_context.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/states.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/formats.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ffp.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/resources.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_state.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_draw.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/device_frame.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/direct3d.cpp)
+
+starglade_add_gtest(d3d9_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/d3d9_fixture.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/states_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/draw_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/resources_test.cpp
+    LIBS Platform PkgConfig::SDL2)
+if(TARGET d3d9_tests)
+  target_include_directories(d3d9_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL} ${CMAKE_CURRENT_LIST_DIR})
+endif()
