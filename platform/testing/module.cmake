@@ -6,6 +6,11 @@ target_sources(Platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/journal.cpp)
 target_link_libraries(Platform PRIVATE PNG::PNG)
 
+# The driver's tests run a game through the platform's entry, which win32/ provides.
+if(NOT "win32" IN_LIST STARGLADE_PLATFORM_MODULES)
+  return()
+endif()
+
 if(STARGLADE_TESTS)
   # The test driver's own game: a window and a main loop that presents a small picture.
   add_executable(starglade_driver_game ${CMAKE_CURRENT_LIST_DIR}/tests/driver_game.cpp)

@@ -35,7 +35,11 @@ static std::string Slurp(const std::string& path) {
 GameRun RunGame(const std::vector<std::string>& env, const std::vector<std::string>& args) {
   std::vector<std::string> vars;
   for (char** e = environ; *e; ++e)
-    if (strncmp(*e, "STARGLADE_", 10) != 0) vars.push_back(*e);
+    if (strncmp(*e, "STARGLADE_", 10) != 0 && strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 &&
+        strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
+      vars.push_back(*e);
+  vars.push_back("SDL_VIDEODRIVER=offscreen");  // headless, wherever the test runs
+  vars.push_back("SDL_AUDIODRIVER=dummy");
   vars.insert(vars.end(), env.begin(), env.end());
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());

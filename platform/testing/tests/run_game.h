@@ -10,7 +10,8 @@ struct GameRun {
 };
 
 // env: "NAME=value" entries added to this process's environment after every STARGLADE_*
-// variable of the test's own environment is dropped. args reach the child's argv.
+// variable of the test's own environment is dropped; the child is always headless
+// (offscreen video, dummy audio). args reach the child's argv.
 GameRun RunGame(const std::vector<std::string>& env, const std::vector<std::string>& args = {});
 
 // A fresh folder of the test's own under the system's temporary folder.
