@@ -100,16 +100,16 @@ bool Exists(const std::string& path) {
 }
 
 // The entry of dir whose name matches name case-insensitively (ASCII letters only, as the
-// Windows file systems fold them for these names); empty when there is none.
+// Windows file systems fold them for these names); empty when there is none. When several
+// spellings exist (a case-sensitive file system allows it), the smallest in byte order is
+// taken, so the choice does not depend on the order the folder lists them in.
 std::string FindFolded(const std::string& dir, const std::string& name) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return {};
   std::string found;
   while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0 && (found.empty() || found > e->d_name))
       found = e->d_name;
-      break;
-    }
   }
   closedir(d);
   return found;

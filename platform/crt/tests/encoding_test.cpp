@@ -16,3 +16,27 @@ TEST(Encoding, BackslashTrailByteIsNotASeparator) {
   std::string host = plat::HostPath("\x95\x5C\\a.txt");
   EXPECT_EQ(host, "表/a.txt");
 }
+
+#include <sys/stat.h>
+
+#include "temp_dir.h"
+
+TEST(Encoding, HostPathFoldsCaseOnlyWhereTheSpellingIsMissing) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "DATA").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir / "DATA/bitmap").c_str(), 0700), 0);
+  ASSERT_TRUE(dir.Write("DATA/bitmap/Title.PNG", ""));
+  ASSERT_TRUE(dir.Write("DATA/bitmap/title.png", ""));  // two spellings of one name
+  const std::string d = dir.path();
+  struct {
+    std::string game, host;
+  } cases[] = {
+      {d + "\\data\\BITMAP\\title.png", d + "/DATA/bitmap/title.png"},  // exact file kept
+      {d + "\\data\\BITMAP\\TITLE.png", d + "/DATA/bitmap/Title.PNG"},  // smallest spelling
+      {d + "/Data/new.txt", d + "/DATA/new.txt"},        // a file to create keeps its name
+      {d + "/data/nothing/more.x", d + "/DATA/nothing/more.x"},  // the rest as spelled
+      {d + "/data/", d + "/DATA/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::HostPath(c.game.c_str()), c.host) << c.game;
+  EXPECT_EQ(plat::HostPath(nullptr), "");
+}
