@@ -28,6 +28,7 @@ class ProgramTest : public ::testing::Test {
     dir_ = tmpl;
     fs::create_directory(dir_ / "run");
     fs::create_directory(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
     // A title gives the window a class name the second instance can look for.
     std::ofstream(dir_ / "run" / "InitApp.ini") << "[TITLE]\r\ntitle=StargladeTest\r\n";
   }
@@ -116,6 +117,7 @@ Picture ReadPng(const fs::path& file) {
 }
 
 TEST_F(ProgramTest, RunsItsFramesAndShowsABlackScreen) {
+  fs::remove(dir_ / "run" / "InitApp.ini");  // no settings file: the defaults, class name ""
   std::string shots = (dir_ / "shots").string();
   ASSERT_EQ(Run({"STARGLADE_FRAMES=5", "STARGLADE_SHOTS=" + shots, "STARGLADE_SHOT_FRAMES=5"}),
             0);
@@ -140,6 +142,22 @@ TEST_F(ProgramTest, EscapeFromTheJournalEndsTheProgram) {
   // Ended by Escape a frame or two after it was pressed, far from the frame limit.
   EXPECT_GE(Shots().size(), 3u);
   EXPECT_LE(Shots().size(), 6u);
+}
+
+TEST_F(ProgramTest, ALostDeviceIsResetAndTheLoopGoesOn) {
+  std::string shots = (dir_ / "shots").string();
+  // Present fails from frame 3 on, twice; the program reaches its last frame only when the
+  // device came back.
+  ASSERT_EQ(Run({"STARGLADE_LOSE_DEVICE=3,2", "STARGLADE_FRAMES=8", "STARGLADE_SHOTS=" + shots,
+                 "STARGLADE_SHOT_FRAMES=8"}),
+            0);
+  std::vector<fs::path> files = Shots();
+  ASSERT_EQ(files.size(), 1u);
+  Picture p = ReadPng(files[0]);
+  ASSERT_EQ(p.width, 640u);
+  size_t lit = 0;
+  for (uint8_t v : p.rgb) lit += v != 0;
+  EXPECT_EQ(lit, 0u);
 }
 
 TEST_F(ProgramTest, ASecondCopyEndsAtOnceWhileTheFirstRuns) {
