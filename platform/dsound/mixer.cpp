@@ -30,19 +30,26 @@ inline float Sample(const uint8_t* d, uint32_t index) {
   }
 }
 
+// Catmull-Rom interpolation between y1 and y2 at t in [0, 1); exactly y1 at t = 0.
+inline float Cubic(float y0, float y1, float y2, float y3, float t) {
+  return y1 + 0.5f * t * (y2 - y0 + t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 +
+                                         t * (3.0f * (y1 - y2) + y3 - y0)));
+}
+
 // One voice's contribution to acc (frames × 2 floats). Returns the frames the cursor moved
 // (counting wraps); sets *ended when a one-shot reached its end.
 template <int Bits, int Channels>
-uint64_t MixVoiceLocked(Voice* v, float* acc, uint32_t frames, float gl, float gr, bool* ended) {
+uint64_t MixVoiceLocked(Voice* v, float* __restrict acc, uint32_t frames, float gl, float gr, bool* ended) {
   const Sound& s = *v->sound;
-  const uint8_t* d = s.bytes.get();
+  const uint8_t* __restrict d = s.bytes.get();
   const uint32_t n = s.frames;
   const uint32_t rate = v->frequency ? v->frequency : s.format.nSamplesPerSec;
   const uint64_t step = (uint64_t(rate) << 32) / kDeviceRate;
   const uint64_t end = uint64_t(n) << 32;
   const bool loop = v->looping;
-  uint64_t pos = (uint64_t(v->frame) << 32) | v->frac;
-  uint64_t passed = 0;
+  const uint64_t startPos = (uint64_t(v->frame) << 32) | v->frac;
+  uint64_t pos = startPos;
+  uint64_t wrapped = 0;  // whole buffers passed
   // A neighbour of the current frame, wrapped on a looping voice, silent past the ends.
   auto at = [&](int64_t k, int ch) -> float {
     if (k < 0 || k >= int64_t(n)) {
@@ -51,38 +58,76 @@ uint64_t MixVoiceLocked(Voice* v, float* acc, uint32_t frames, float gl, float g
     }
     return Sample<Bits>(d, uint32_t(k) * Channels + ch);
   };
-  for (uint32_t i = 0; i < frames; ++i) {
+  uint32_t i = 0;
+  while (i < frames) {
     const uint32_t f = uint32_t(pos >> 32);
-    const uint32_t fr = uint32_t(pos);
-    float out[2];
-    for (int ch = 0; ch < Channels; ++ch) {
-      if (fr == 0) {
-        out[ch] = Sample<Bits>(d, f * Channels + ch);
-      } else {
-        const float t = float(fr) * (1.0f / 4294967296.0f);
-        const float y0 = at(int64_t(f) - 1, ch), y1 = Sample<Bits>(d, f * Channels + ch);
-        const float y2 = at(int64_t(f) + 1, ch), y3 = at(int64_t(f) + 2, ch);
-        out[ch] = y1 + 0.5f * t * (y2 - y0 + t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 +
-                                                  t * (3.0f * (y1 - y2) + y3 - y0)));
+    if (step == (uint64_t(1) << 32) && uint32_t(pos) == 0) {
+      // At the device's rate on a whole frame: the samples as they are, up to the end.
+      uint32_t count = std::min(frames - i, n - f);
+      const uint8_t* p = d + size_t(f) * Channels * (Bits / 8);
+      for (uint32_t c = 0; c < count; ++c, ++i) {
+        const float l = Sample<Bits>(p, c * Channels);
+        const float r = Channels == 2 ? Sample<Bits>(p, c * Channels + 1) : l;
+        acc[2 * i] += l * gl;
+        acc[2 * i + 1] += r * gr;
       }
+      pos += uint64_t(count) << 32;
+      if (pos >= end) {
+        if (!loop) {
+          *ended = true;
+          v->frame = 0;
+          v->frac = 0;
+          return n - (startPos >> 32) + wrapped * n;
+        }
+        wrapped += pos / end;
+        pos %= end;
+      }
+      continue;
     }
+    if (f >= 1 && uint64_t(f) + 3 <= n) {
+      // Frames whose four neighbours all lie inside the buffer: no checks per sample.
+      const uint64_t safeEnd = uint64_t(n - 2) << 32;  // first position needing a check
+      uint64_t count = (safeEnd - pos + step - 1) / step;
+      if (count > frames - i) count = frames - i;
+      for (uint64_t c = 0; c < count; ++c, ++i, pos += step) {
+        const uint32_t g = uint32_t(pos >> 32);
+        const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+        const uint8_t* p = d + size_t(g - 1) * Channels * (Bits / 8);
+        const float l = Cubic(Sample<Bits>(p, 0), Sample<Bits>(p, Channels),
+                              Sample<Bits>(p, 2 * Channels), Sample<Bits>(p, 3 * Channels), t);
+        float r = l;
+        if constexpr (Channels == 2)
+          r = Cubic(Sample<Bits>(p, 1), Sample<Bits>(p, 3), Sample<Bits>(p, 5),
+                    Sample<Bits>(p, 7), t);
+        acc[2 * i] += l * gl;
+        acc[2 * i + 1] += r * gr;
+      }
+      continue;
+    }
+    const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+    float out[2];
+    for (int ch = 0; ch < Channels; ++ch)
+      out[ch] = Cubic(at(int64_t(f) - 1, ch), Sample<Bits>(d, f * Channels + ch),
+                      at(int64_t(f) + 1, ch), at(int64_t(f) + 2, ch), t);
     if (Channels == 1) out[1] = out[0];
     acc[2 * i] += out[0] * gl;
     acc[2 * i + 1] += out[1] * gr;
+    ++i;
     pos += step;
-    passed += (pos >> 32) - f;
     if (pos >= end) {
       if (!loop) {
         *ended = true;
-        pos = 0;
-        break;
+        v->frame = 0;
+        v->frac = 0;
+        return n - (startPos >> 32) + wrapped * n;
       }
+      wrapped += pos / end;
       pos %= end;
     }
   }
   v->frame = uint32_t(pos >> 32);
   v->frac = uint32_t(pos);
-  return passed;
+  return wrapped * n + (pos >> 32) - (startPos >> 32);
 }
 
 // Appends the events of the notification points the cursor reached while moving passed

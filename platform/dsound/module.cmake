@@ -13,3 +13,18 @@ starglade_add_gtest(dsound_tests
 if(TARGET dsound_tests)
   target_include_directories(dsound_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()
+
+# Under the real clock (SDL's dummy driver unless told otherwise): the mixer runs by itself.
+starglade_add_gtest(dsound_realclock_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/realclock_test.cpp
+    LIBS Platform)
+if(TARGET dsound_realclock_tests)
+  target_include_directories(dsound_realclock_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
+endif()
+
+if(STARGLADE_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+  add_executable(dsound_bench ${CMAKE_CURRENT_LIST_DIR}/tests/mixer_bench.cpp)
+  target_link_libraries(dsound_bench PRIVATE Platform benchmark::benchmark)
+  target_include_directories(dsound_bench PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
+endif()
