@@ -36,3 +36,11 @@ starglade_add_gtest(d3dx9_xfile_tests SOURCES ${D3DX_DIR}/tests/xfile_test.cpp L
 if(TARGET d3dx9_xfile_tests)
   target_include_directories(d3dx9_xfile_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()
+
+# Tests that need the device: the offscreen GL driver.
+if(TARGET Platform AND "d3d9" IN_LIST STARGLADE_PLATFORM_MODULES)
+  starglade_add_gtest(d3dx9_device_tests
+      SOURCES ${D3DX_DIR}/tests/device_fixture.cpp
+              ${D3DX_DIR}/tests/texture_test.cpp
+      LIBS Platform)
+endif()
