@@ -20,7 +20,6 @@ std::mutex g_frameLock;
 uint64_t g_frames = 0;
 testing::Pacer g_pacer;  // real clock only
 
-
 bool MakeDirs(const std::string& dir) {
   std::string path;
   size_t pos = 0;

@@ -21,17 +21,19 @@ struct NamedKey {
 };
 
 const NamedKey kNames[] = {
-    {"BACK", VK_BACK}, {"BACKSPACE", VK_BACK}, {"TAB", VK_TAB}, {"RETURN", VK_RETURN},
-    {"ENTER", VK_RETURN}, {"SHIFT", VK_SHIFT}, {"CONTROL", VK_CONTROL}, {"CTRL", VK_CONTROL},
-    {"MENU", VK_MENU}, {"ALT", VK_MENU}, {"PAUSE", VK_PAUSE}, {"CAPITAL", VK_CAPITAL},
-    {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE}, {"SPACE", VK_SPACE}, {"PRIOR", VK_PRIOR},
-    {"PAGEUP", VK_PRIOR}, {"NEXT", VK_NEXT}, {"PAGEDOWN", VK_NEXT}, {"END", VK_END},
-    {"HOME", VK_HOME}, {"LEFT", VK_LEFT}, {"UP", VK_UP}, {"RIGHT", VK_RIGHT},
-    {"DOWN", VK_DOWN}, {"INSERT", VK_INSERT}, {"DELETE", VK_DELETE},
-    {"LSHIFT", VK_LSHIFT}, {"RSHIFT", VK_RSHIFT}, {"LCONTROL", VK_LCONTROL},
-    {"RCONTROL", VK_RCONTROL}, {"LMENU", VK_LMENU}, {"RMENU", VK_RMENU},
-    {"MULTIPLY", VK_MULTIPLY}, {"ADD", VK_ADD}, {"SUBTRACT", VK_SUBTRACT},
-    {"DECIMAL", VK_DECIMAL}, {"DIVIDE", VK_DIVIDE}, {"NUMLOCK", VK_NUMLOCK},
+    {"BACK", VK_BACK},         {"BACKSPACE", VK_BACK}, {"TAB", VK_TAB},
+    {"RETURN", VK_RETURN},     {"ENTER", VK_RETURN},   {"SHIFT", VK_SHIFT},
+    {"CONTROL", VK_CONTROL},   {"CTRL", VK_CONTROL},   {"MENU", VK_MENU},
+    {"ALT", VK_MENU},          {"PAUSE", VK_PAUSE},    {"CAPITAL", VK_CAPITAL},
+    {"ESCAPE", VK_ESCAPE},     {"ESC", VK_ESCAPE},     {"SPACE", VK_SPACE},
+    {"PRIOR", VK_PRIOR},       {"PAGEUP", VK_PRIOR},   {"NEXT", VK_NEXT},
+    {"PAGEDOWN", VK_NEXT},     {"END", VK_END},        {"HOME", VK_HOME},
+    {"LEFT", VK_LEFT},         {"UP", VK_UP},          {"RIGHT", VK_RIGHT},
+    {"DOWN", VK_DOWN},         {"INSERT", VK_INSERT},  {"DELETE", VK_DELETE},
+    {"LSHIFT", VK_LSHIFT},     {"RSHIFT", VK_RSHIFT},  {"LCONTROL", VK_LCONTROL},
+    {"RCONTROL", VK_RCONTROL}, {"LMENU", VK_LMENU},    {"RMENU", VK_RMENU},
+    {"MULTIPLY", VK_MULTIPLY}, {"ADD", VK_ADD},        {"SUBTRACT", VK_SUBTRACT},
+    {"DECIMAL", VK_DECIMAL},   {"DIVIDE", VK_DIVIDE},  {"NUMLOCK", VK_NUMLOCK},
     {"SCROLL", VK_SCROLL},
 };
 
@@ -46,9 +48,12 @@ bool Number(const std::string& s, long long lo, long long hi, long long* out) {
 }
 
 bool DownUp(const std::string& s, int32_t* out) {
-  if (s == "down") *out = 1;
-  else if (s == "up") *out = 0;
-  else return false;
+  if (s == "down")
+    *out = 1;
+  else if (s == "up")
+    *out = 0;
+  else
+    return false;
   return true;
 }
 
@@ -133,8 +138,9 @@ bool ParseLine(const std::vector<std::string>& w, JournalEvent* e, std::string* 
     e->value = static_cast<int32_t>(n);
     return true;
   }
-  *why = "expected: FRAME joy axis N VALUE | joy button N down|up | joy hat centre|ANGLE | "
-         "joy attach|detach";
+  *why =
+      "expected: FRAME joy axis N VALUE | joy button N down|up | joy hat centre|ANGLE | "
+      "joy attach|detach";
   return false;
 }
 
@@ -164,7 +170,8 @@ int KeyByName(const std::string& raw) {
   std::string name;
   for (char c : raw) name += static_cast<char>(toupper(static_cast<unsigned char>(c)));
   if (name.rfind("VK_", 0) == 0) name = name.substr(3);
-  if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+  if (name.size() == 1 &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
     return name[0];
   long long n;
   if (name.size() >= 2 && name[0] == 'F' && Number(name.substr(1), 1, 24, &n))
@@ -243,16 +250,27 @@ void ReplayJournal() {
     while (testing::g_next < events.size() && events[testing::g_next].frame <= frame) {
       const JournalEvent& e = events[testing::g_next++];
       switch (e.kind) {
-        case JournalEvent::Key: keys.push_back(e); break;
-        case JournalEvent::Axis: testing::g_joy.axes[e.index] = e.value; break;
-        case JournalEvent::Button: testing::g_joy.buttons[e.index] = static_cast<uint8_t>(e.value); break;
-        case JournalEvent::Hat: testing::g_joy.hat = e.value; break;
-        case JournalEvent::Attach: testing::g_joy.attached = e.value != 0; break;
+        case JournalEvent::Key:
+          keys.push_back(e);
+          break;
+        case JournalEvent::Axis:
+          testing::g_joy.axes[e.index] = e.value;
+          break;
+        case JournalEvent::Button:
+          testing::g_joy.buttons[e.index] = static_cast<uint8_t>(e.value);
+          break;
+        case JournalEvent::Hat:
+          testing::g_joy.hat = e.value;
+          break;
+        case JournalEvent::Attach:
+          testing::g_joy.attached = e.value != 0;
+          break;
       }
     }
   }
   // Outside the lock: the key messages go through the window's queue.
-  for (const testing::JournalEvent& e : keys) JournalKey(static_cast<uint8_t>(e.index), e.value != 0);
+  for (const testing::JournalEvent& e : keys)
+    JournalKey(static_cast<uint8_t>(e.index), e.value != 0);
 }
 
 bool JournalJoystickState(JournalJoystick* out) {

@@ -29,9 +29,9 @@ std::string ShotPath(uint64_t frame);
 struct JournalEvent {
   enum Kind { Key, Axis, Button, Hat, Attach } kind;
   uint64_t frame;
-  int index;    // key: virtual key; axis/button: its number
+  int index;      // key: virtual key; axis/button: its number
   int32_t value;  // key/button/attach: 1 down (attached), 0 up; axis: -32768..32767; hat
-  int line;     // in the file
+  int line;       // in the file
 };
 
 // Parses a journal. False with "file:line: reason" in *error.

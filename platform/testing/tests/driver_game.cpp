@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "mmsystem.h"
 #include "plat.h"
 #include "windows.h"
-#include "mmsystem.h"
 
 namespace {
 
@@ -37,8 +37,15 @@ void Present() {
     std::vector<uint8_t> rgba(4 * 2 * 4);
     for (int i = 0; i < 8; ++i) {
       uint8_t* p = &rgba[i * 4];
-      if (i < 4) { p[0] = n; p[1] = static_cast<uint8_t>(255 - n); p[2] = 0; }
-      else { p[0] = 0; p[1] = 0; p[2] = 255; }
+      if (i < 4) {
+        p[0] = n;
+        p[1] = static_cast<uint8_t>(255 - n);
+        p[2] = 0;
+      } else {
+        p[0] = 0;
+        p[1] = 0;
+        p[2] = 255;
+      }
       p[3] = 7;  // not opaque on purpose: the shot is RGB
     }
     plat::SaveFrameShot(4, 2, rgba.data());
@@ -50,8 +57,8 @@ void Present() {
     snprintf(joyText, sizeof joyText, "joy%d,%d,%d,%d", joy.attached ? 1 : 0, joy.axes[1],
              joy.buttons[2], joy.hat);
   printf("frame %llu %u %04x %s\n", static_cast<unsigned long long>(plat::FrameCount()),
-         static_cast<unsigned>(timeGetTime()), static_cast<unsigned>(GetAsyncKeyState('A') & 0xFFFF),
-         joyText);
+         static_cast<unsigned>(timeGetTime()),
+         static_cast<unsigned>(GetAsyncKeyState('A') & 0xFFFF), joyText);
 }
 
 }  // namespace

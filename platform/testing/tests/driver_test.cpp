@@ -1,8 +1,8 @@
 // The test driver end to end: the test game runs in a child process with the driver's
 // variables, and its report shows frames, clock, journal replay and screenshots.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +39,8 @@ std::vector<std::string> Files(const std::string& dir) {
 TEST(Driver, EntryPassesNoCommandLine) {
   GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=1"}, {"--fullscreen", "x"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(Has(run.out, "start '' 1 1")) << run.out;  // empty command line, no previous, SW_SHOWNORMAL
+  EXPECT_TRUE(Has(run.out, "start '' 1 1"))
+      << run.out;  // empty command line, no previous, SW_SHOWNORMAL
 }
 
 TEST(Driver, VirtualClockStepsOneSixtiethPerFrameAndQuitsAfterTheLast) {
@@ -99,8 +100,8 @@ TEST(Driver, JournalJoystickLines) {
             "3 joy button 2 down\n"
             "4 joy hat 9000\n"
             "5 joy detach\n");
-  GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=5",
-                         "STARGLADE_INPUT=" + dir + "/joy.txt"});
+  GameRun run = RunGame(
+      {"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=5", "STARGLADE_INPUT=" + dir + "/joy.txt"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   auto frames = Lines(run.out, "frame ");
   ASSERT_EQ(frames.size(), 5u);
@@ -115,7 +116,8 @@ TEST(Driver, MalformedJournalStopsBeforeTheGameStarts) {
   WriteFile(dir + "/bad.txt", "# fine\n1 key A down\n3 key NOSUCHKEY down\n");
   GameRun run = RunGame({"STARGLADE_INPUT=" + dir + "/bad.txt"});
   EXPECT_NE(run.exitCode, 0);
-  EXPECT_NE(run.err.find(dir + "/bad.txt:3: unknown key 'NOSUCHKEY'"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(dir + "/bad.txt:3: unknown key 'NOSUCHKEY'"), std::string::npos)
+      << run.err;
   EXPECT_TRUE(Lines(run.out, "start").empty()) << "WinMain must not run";
 
   GameRun missing = RunGame({"STARGLADE_INPUT=" + dir + "/none.txt"});
@@ -143,8 +145,8 @@ bool ReadPng(const std::string& path, Picture* out) {
 
 TEST(Driver, ScreenshotsOfChosenFrames) {
   std::string dir = MakeTempDir() + "/shots/deeper";  // made as needed
-  GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=5",
-                         "STARGLADE_SHOTS=" + dir, "STARGLADE_SHOT_FRAMES=2,4"});
+  GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=5", "STARGLADE_SHOTS=" + dir,
+                         "STARGLADE_SHOT_FRAMES=2,4"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"frame-000002.png", "frame-000004.png"}));
   Picture p;
@@ -152,14 +154,16 @@ TEST(Driver, ScreenshotsOfChosenFrames) {
   ASSERT_EQ(p.width, 4u);
   ASSERT_EQ(p.height, 2u);
   // Frame 4's picture: top row (4, 251, 0), bottom row blue; top-down, alpha dropped.
-  EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + 3), (std::vector<uint8_t>{4, 251, 0}));
-  EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin() + 12, p.rgb.begin() + 15), (std::vector<uint8_t>{0, 0, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + 3),
+            (std::vector<uint8_t>{4, 251, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin() + 12, p.rgb.begin() + 15),
+            (std::vector<uint8_t>{0, 0, 255}));
 }
 
 TEST(Driver, ScreenshotEveryKthFrame) {
   std::string dir = MakeTempDir();
-  GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=7",
-                         "STARGLADE_SHOTS=" + dir, "STARGLADE_SHOT_EVERY=3"});
+  GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=7", "STARGLADE_SHOTS=" + dir,
+                         "STARGLADE_SHOT_EVERY=3"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"frame-000003.png", "frame-000006.png"}));
 }

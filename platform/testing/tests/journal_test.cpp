@@ -78,7 +78,7 @@ TEST(Journal, KeyNames) {
 TEST(Pacing, SleepsToTheNextDueTimeAndNeverBuildsUpLag) {
   plat::testing::Pacer p;
   const uint64_t t0 = 5'000'000;
-  EXPECT_EQ(plat::testing::PaceWait(&p, t0), 0u);  // the first frame starts the schedule
+  EXPECT_EQ(plat::testing::PaceWait(&p, t0), 0u);             // the first frame starts the schedule
   EXPECT_EQ(plat::testing::PaceWait(&p, t0 + 1000), 15667u);  // due at t0 + 16667
   // Slept exactly: frame 2 is due at t0 + 33333, with no drift from rounding.
   EXPECT_EQ(plat::testing::PaceWait(&p, t0 + 16667), 16666u);

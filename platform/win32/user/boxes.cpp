@@ -19,8 +19,10 @@ bool g_runOpen = false;
 std::string OneLine(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\n') out += "\\n";
-    else if (c != '\r') out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c != '\r')
+      out += c;
   }
   return out;
 }
@@ -80,8 +82,8 @@ void ClearBoxLog() {
 
 extern "C" int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   using namespace plat::user;
-  const UINT known = MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK | MB_MODEMASK | MB_SETFOREGROUND |
-                     MB_TOPMOST;
+  const UINT known =
+      MB_TYPEMASK | MB_ICONMASK | MB_DEFMASK | MB_MODEMASK | MB_SETFOREGROUND | MB_TOPMOST;
   UINT buttons = type & MB_TYPEMASK;
   UINT icon = type & MB_ICONMASK;
   UINT def = (type & MB_DEFMASK) >> 8;

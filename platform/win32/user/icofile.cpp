@@ -114,9 +114,12 @@ SDL_Surface* DecodeDib(const uint8_t* data, size_t size, std::string* why) {
       uint8_t r, g, b, a = 255;
       if (bpp <= 8) {
         unsigned index;
-        if (bpp == 8) index = row[x];
-        else if (bpp == 4) index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
-        else index = (row[x / 8] >> (7 - x % 8)) & 1;
+        if (bpp == 8)
+          index = row[x];
+        else if (bpp == 4)
+          index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+        else
+          index = (row[x / 8] >> (7 - x % 8)) & 1;
         if (index >= paletteCount) index = 0;
         b = palette[index * 4];
         g = palette[index * 4 + 1];
@@ -188,7 +191,9 @@ bool DecodeIconFile(const std::vector<uint8_t>& bytes, int width, int height, Ic
   // The entry nearest the size asked; among equals the one with more colours.
   const Entry* best = &entries[0];
   if (width > 0 && height > 0) {
-    auto distance = [&](const Entry& e) { return std::abs(e.width - width) + std::abs(e.height - height); };
+    auto distance = [&](const Entry& e) {
+      return std::abs(e.width - width) + std::abs(e.height - height);
+    };
     for (const Entry& e : entries) {
       int de = distance(e), db = distance(*best);
       if (de < db || (de == db && e.bitCount > best->bitCount)) best = &e;

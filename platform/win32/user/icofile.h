@@ -16,7 +16,8 @@ struct IconImage {
 };
 
 // Decodes the entry of the file's bytes nearest to width x height, scaled to that size when
-// it differs. With a zero width or height the first entry is taken, and a zero keeps its size. False with the reason in *why.
+// it differs. With a zero width or height the first entry is taken, and a zero keeps its size.
+// False with the reason in *why.
 bool DecodeIconFile(const std::vector<uint8_t>& bytes, int width, int height, IconImage* out,
                     std::string* why);
 

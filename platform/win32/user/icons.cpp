@@ -71,8 +71,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out, std::string* w
   return true;
 }
 
-HICON LoadFile(const char* call, const char* gamePath, bool cursor, int cx, int cy,
-               bool shared) {
+HICON LoadFile(const char* call, const char* gamePath, bool cursor, int cx, int cy, bool shared) {
   if (!gamePath || IS_INTRESOURCE(gamePath)) {
     LogFailure(call, "no file name");
     return nullptr;
@@ -180,8 +179,7 @@ HCURSOR WINAPI LoadCursorFromFileA(LPCSTR fileName) {
                   false);
 }
 
-HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy,
-                         UINT flags) {
+HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
   const UINT known = LR_LOADFROMFILE | LR_DEFAULTSIZE | LR_SHARED;
   if (flags & ~known) {
     LogFailure("LoadImageA", "flags 0x%x are not supported", flags & ~known);

@@ -191,12 +191,13 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, U
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (!msg) return -1;
-  if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !plat::user::FindWindowRecord(hwnd))
-    return -1;
+  if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !plat::user::FindWindowRecord(hwnd)) return -1;
   while (!PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
     // Wait for SDL's next event (or a message posted from elsewhere, seen within 10 ms).
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WaitEventTimeout(nullptr, 10);
-    else SDL_Delay(10);
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+      SDL_WaitEventTimeout(nullptr, 10);
+    else
+      SDL_Delay(10);
   }
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -208,8 +209,10 @@ BOOL WINAPI TranslateMessage(const MSG* msg) {
   WPARAM vk = msg->wParam;
   bool shift = plat::user::KeyDown(VK_SHIFT);
   int ch = 0;
-  if (vk >= 'A' && vk <= 'Z') ch = shift ? static_cast<int>(vk) : static_cast<int>(vk) + 32;
-  else if (vk >= '0' && vk <= '9' && !shift) ch = static_cast<int>(vk);
+  if (vk >= 'A' && vk <= 'Z')
+    ch = shift ? static_cast<int>(vk) : static_cast<int>(vk) + 32;
+  else if (vk >= '0' && vk <= '9' && !shift)
+    ch = static_cast<int>(vk);
   else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_TAB || vk == VK_BACK || vk == VK_ESCAPE)
     ch = static_cast<int>(vk);
   if (!ch) return FALSE;

@@ -17,7 +17,7 @@ bool EnsureVideo();
 
 // ---------------------------------------------------------------- windows (window.cpp)
 struct Window {
-  HWND__ handle{};  // the HWND is the address of this member
+  HWND__ handle{};        // the HWND is the address of this member
   std::string className;  // CP932, as registered
   WNDPROC proc = nullptr;
   SDL_Window* sdl = nullptr;

@@ -219,14 +219,14 @@ BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
   return TRUE;
 }
 
-HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
-                            int x, int y, int width, int height, HWND parent, HMENU menu,
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param) {
   plat::user::WindowClass* c = plat::user::FindClass(className);
   if (!c) {
-    LogFailure("CreateWindowExA", "no window class '%s'",
-               className && !IS_INTRESOURCE(className) ? plat::Cp932ToUtf8(className).c_str()
-                                                       : "(atom)");
+    LogFailure(
+        "CreateWindowExA", "no window class '%s'",
+        className && !IS_INTRESOURCE(className) ? plat::Cp932ToUtf8(className).c_str() : "(atom)");
     return nullptr;
   }
   if (parent || menu || (style & WS_CHILD)) {
@@ -234,7 +234,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return nullptr;
   }
   if (style & ~plat::user::kKnownStyles) {
-    LogFailure("CreateWindowExA", "window style 0x%x is not supported", style & ~plat::user::kKnownStyles);
+    LogFailure("CreateWindowExA", "window style 0x%x is not supported",
+               style & ~plat::user::kKnownStyles);
     return nullptr;
   }
   if (exStyle & ~plat::user::kKnownExStyles) {

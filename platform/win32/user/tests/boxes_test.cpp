@@ -59,8 +59,7 @@ TEST(MessageBox, OtherButtonsAnswerWithTheDefaultAndUnknownFlagsFail) {
   EXPECT_EQ(MessageBoxA(nullptr, "q", "c", 0x00100000), 0);
   EXPECT_EQ(MessageBoxA(nullptr, "q", "c", MB_OK | 0x70), 0);  // no such icon
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[platform] MessageBoxA: flags 0x100000 are not supported"),
-            std::string::npos)
+  EXPECT_NE(err.find("[platform] MessageBoxA: flags 0x100000 are not supported"), std::string::npos)
       << err;
   plat::ClearBoxLog();
 }

@@ -80,8 +80,8 @@ Image Dib32() {
 // 2 x 2, 4 bits with a palette; the AND mask makes the top-right pixel transparent.
 Image Dib4() {
   Bytes b = DibHeader(2, 2, 4, 2);
-  Put32(b, 0x00000000);  // index 0: black
-  Put32(b, 0x00FFFF00);  // index 1: yellow (BGRX: 00 FF FF 00 -> B=0,G=255,R=255)
+  Put32(b, 0x00000000);                    // index 0: black
+  Put32(b, 0x00FFFF00);                    // index 1: yellow (BGRX: 00 FF FF 00 -> B=0,G=255,R=255)
   const uint8_t rows[] = {0x10, 0, 0, 0,   // bottom row: 1, 0
                           0x01, 0, 0, 0,   // top row: 0, 1
                           0x00, 0, 0, 0,   // AND mask, bottom row
@@ -142,7 +142,7 @@ TEST(IconFile, BitmapImagesWithAlphaPaletteAndMask) {
   Decode(IconFile(1, {Dib4()}), 0, 0, &d4);
   ASSERT_TRUE(d4.ok) << d4.why;
   EXPECT_EQ(Pixel(d4.image.surface, 0, 0), 0x000000FFu);
-  EXPECT_EQ(Pixel(d4.image.surface, 1, 0) & 0xFF, 0u);  // masked out
+  EXPECT_EQ(Pixel(d4.image.surface, 1, 0) & 0xFF, 0u);    // masked out
   EXPECT_EQ(Pixel(d4.image.surface, 0, 1), 0xFFFF00FFu);  // yellow
   EXPECT_EQ(Pixel(d4.image.surface, 1, 1), 0x000000FFu);
 }
@@ -245,8 +245,8 @@ TEST_F(IconApi, FilesLoadAndGoOnTheWindow) {
   wc.hCursor = cursor;
   wc.lpszClassName = "IconWindow";
   ASSERT_NE(RegisterClassExA(&wc), 0);
-  HWND w = CreateWindowExA(0, "IconWindow", "", WS_SYSMENU, 0, 0, 64, 64, nullptr, nullptr,
-                           nullptr, nullptr);
+  HWND w = CreateWindowExA(0, "IconWindow", "", WS_SYSMENU, 0, 0, 64, 64, nullptr, nullptr, nullptr,
+                           nullptr);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(SetCursor(cursor), nullptr);
   EXPECT_EQ(SetCursor(nullptr), cursor);
@@ -266,9 +266,11 @@ TEST_F(IconApi, FilesThatDoNotLoadGiveNullAndOneLine) {
   EXPECT_EQ(LoadCursorFromFileA(corrupt.c_str()), nullptr);
   EXPECT_EQ(LoadCursorFromFileA(""), nullptr);
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[platform] LoadImageA: " + dir_ + "/missing.ico: "), std::string::npos) << err;
+  EXPECT_NE(err.find("[platform] LoadImageA: " + dir_ + "/missing.ico: "), std::string::npos)
+      << err;
   EXPECT_NE(err.find("[platform] LoadCursorFromFileA: " + corrupt + ": image directory truncated"),
-            std::string::npos) << err;
+            std::string::npos)
+      << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4);
 }
 

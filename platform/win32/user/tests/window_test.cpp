@@ -53,8 +53,8 @@ class WindowTest : public ::testing::Test {
   }
   void SetUp() override {
     g_seen.clear();
-    hwnd_ = CreateWindowExA(0, "Recorder", "test", kGameStyle, CW_USEDEFAULT, 0, 320, 240,
-                            nullptr, nullptr, nullptr, nullptr);
+    hwnd_ = CreateWindowExA(0, "Recorder", "test", kGameStyle, CW_USEDEFAULT, 0, 320, 240, nullptr,
+                            nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd_, nullptr);
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     Drain();
@@ -154,11 +154,16 @@ TEST_F(WindowTest, LettersDigitsAndFunctionKeys) {
     SDL_Scancode sc;
     int vk;
     unsigned scan;
-  } cases[] = {{SDL_SCANCODE_A, 'A', 0x1E}, {SDL_SCANCODE_Z, 'Z', 0x2C},
-               {SDL_SCANCODE_0, '0', 0x0B}, {SDL_SCANCODE_1, '1', 0x02},
-               {SDL_SCANCODE_F1, VK_F1, 0x3B}, {SDL_SCANCODE_F12, VK_F12, 0x58},
-               {SDL_SCANCODE_RETURN, VK_RETURN, 0x1C}, {SDL_SCANCODE_TAB, VK_TAB, 0x0F},
-               {SDL_SCANCODE_UP, VK_UP, 0x148}, {SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D}};
+  } cases[] = {{SDL_SCANCODE_A, 'A', 0x1E},
+               {SDL_SCANCODE_Z, 'Z', 0x2C},
+               {SDL_SCANCODE_0, '0', 0x0B},
+               {SDL_SCANCODE_1, '1', 0x02},
+               {SDL_SCANCODE_F1, VK_F1, 0x3B},
+               {SDL_SCANCODE_F12, VK_F12, 0x58},
+               {SDL_SCANCODE_RETURN, VK_RETURN, 0x1C},
+               {SDL_SCANCODE_TAB, VK_TAB, 0x0F},
+               {SDL_SCANCODE_UP, VK_UP, 0x148},
+               {SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D}};
   for (const auto& c : cases) {
     g_seen.clear();
     PushKey(c.sc, true);
@@ -224,9 +229,8 @@ TEST_F(WindowTest, ClientAreaIsExactlyTheSizeAsked) {
   for (SIZE s : sizes) {
     RECT r{0, 0, s.cx, s.cy};
     ASSERT_TRUE(AdjustWindowRect(&r, WS_CAPTION | kGameStyle, FALSE));
-    HWND w = CreateWindowExA(0, "Recorder", "size", kGameStyle, CW_USEDEFAULT, 0,
-                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr,
-                             nullptr);
+    HWND w = CreateWindowExA(0, "Recorder", "size", kGameStyle, CW_USEDEFAULT, 0, r.right - r.left,
+                             r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     int width = 0, height = 0;
     SDL_GetWindowSize(plat::SdlWindow(w), &width, &height);
@@ -240,8 +244,8 @@ TEST_F(WindowTest, ClientAreaIsExactlyTheSizeAsked) {
     DestroyWindow(w);
   }
   Drain();
-  HWND fixed = CreateWindowExA(0, "Recorder", "", WS_SYSMENU, 0, 0, 100, 100, nullptr,
-                               nullptr, nullptr, nullptr);
+  HWND fixed = CreateWindowExA(0, "Recorder", "", WS_SYSMENU, 0, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
   ASSERT_NE(fixed, nullptr);
   EXPECT_FALSE(SDL_GetWindowFlags(plat::SdlWindow(fixed)) & SDL_WINDOW_RESIZABLE);
   DestroyWindow(fixed);
@@ -252,8 +256,8 @@ TEST_F(WindowTest, CreationSendsCreateWithItsParameters) {
   const char caption[] = "\x83\x51\x81\x5B\x83\x80 - Version 0.00";
   int param = 0;
   g_seen.clear();
-  HWND w = CreateWindowExA(0, "recorder", caption, kGameStyle, CW_USEDEFAULT, 0, 200, 100,
-                           nullptr, nullptr, nullptr, &param);
+  HWND w = CreateWindowExA(0, "recorder", caption, kGameStyle, CW_USEDEFAULT, 0, 200, 100, nullptr,
+                           nullptr, nullptr, &param);
   ASSERT_NE(w, nullptr);  // class names ignore case
   ASSERT_FALSE(g_seen.empty());
   EXPECT_EQ(g_seen[0].msg, WM_CREATE);
@@ -263,7 +267,7 @@ TEST_F(WindowTest, CreationSendsCreateWithItsParameters) {
   EXPECT_EQ(g_create.style, static_cast<LONG>(kGameStyle));
   EXPECT_STREQ(SDL_GetWindowTitle(plat::SdlWindow(w)), "ゲーム - Version 0.00");
   EXPECT_FALSE(SDL_GetWindowFlags(plat::SdlWindow(w)) & SDL_WINDOW_SHOWN);  // until ShowWindow
-  EXPECT_FALSE(ShowWindow(w, SW_SHOW));  // was hidden
+  EXPECT_FALSE(ShowWindow(w, SW_SHOW));                                     // was hidden
   EXPECT_TRUE(SDL_GetWindowFlags(plat::SdlWindow(w)) & SDL_WINDOW_SHOWN);
   EXPECT_TRUE(UpdateWindow(w));
   // The first window stays the main one; both are found by class name.
@@ -280,14 +284,14 @@ TEST_F(WindowTest, CreationSendsCreateWithItsParameters) {
 }
 
 TEST_F(WindowTest, RefusedCreationAndUnknownClasses) {
-  EXPECT_EQ(CreateWindowExA(0, "Refuser", "", kGameStyle, 0, 0, 10, 10, nullptr, nullptr,
-                            nullptr, nullptr),
+  EXPECT_EQ(CreateWindowExA(0, "Refuser", "", kGameStyle, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                            nullptr),
             nullptr);
   EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", kGameStyle, 0, 0, 10, 10, nullptr, nullptr,
                             nullptr, nullptr),
             nullptr);
-  EXPECT_EQ(CreateWindowExA(0, "Recorder", "", WS_VSCROLL, 0, 0, 10, 10, nullptr, nullptr,
-                            nullptr, nullptr),
+  EXPECT_EQ(CreateWindowExA(0, "Recorder", "", WS_VSCROLL, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                            nullptr),
             nullptr);  // refused loudly, not ignored
   WNDCLASSEXA again{};
   again.cbSize = sizeof again;
@@ -341,7 +345,8 @@ namespace {
 TEST_F(WindowTest, ResizingTellsTheWindowItsClientSize) {
   SDL_SetWindowSize(plat::SdlWindow(hwnd_), 500, 300);
   Drain();
-  auto size = std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_SIZE; });
+  auto size =
+      std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_SIZE; });
   ASSERT_NE(size, g_seen.end());
   EXPECT_EQ(size->wParam, static_cast<WPARAM>(SIZE_RESTORED));
   EXPECT_EQ(LOWORD(size->lParam), 500);
