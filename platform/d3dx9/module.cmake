@@ -42,5 +42,6 @@ if(TARGET Platform AND "d3d9" IN_LIST STARGLADE_PLATFORM_MODULES)
   starglade_add_gtest(d3dx9_device_tests
       SOURCES ${D3DX_DIR}/tests/device_fixture.cpp
               ${D3DX_DIR}/tests/texture_test.cpp
+              ${D3DX_DIR}/tests/sprite_test.cpp
       LIBS Platform)
 endif()
