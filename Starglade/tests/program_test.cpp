@@ -136,12 +136,25 @@ TEST_F(ProgramTest, EscapeFromTheJournalEndsTheProgram) {
   std::ofstream(dir_ / "journal.txt") << "3 key ESCAPE down\n4 key ESCAPE up\n";
   std::string shots = (dir_ / "shots").string();
   ASSERT_EQ(Run({"STARGLADE_INPUT=" + (dir_ / "journal.txt").string(),
-                 "STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots,
+                 "STARGLADE_FRAMES=300", "STARGLADE_SHOTS=" + shots,
                  "STARGLADE_SHOT_EVERY=1"}),
             0);
   // Ended by Escape a frame or two after it was pressed, far from the frame limit.
   EXPECT_GE(Shots().size(), 3u);
   EXPECT_LE(Shots().size(), 6u);
+}
+
+TEST_F(ProgramTest, ClosingTheWindowEndsTheProgramThroughTheShutdown) {
+  std::string shots = (dir_ / "shots").string();
+  pid_t pid = Start({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots,
+                     "STARGLADE_SHOT_FRAMES=2"});
+  for (int i = 0; i < 3000 && Shots().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(Shots().size(), 1u);
+  // A termination request reaches the window as its close button does: WM_CLOSE, then
+  // WM_DESTROY and the quit message; the device outlives its window until the shutdown.
+  kill(pid, SIGTERM);
+  EXPECT_EQ(Wait(pid), 0);
 }
 
 TEST_F(ProgramTest, ALostDeviceIsResetAndTheLoopGoesOn) {
