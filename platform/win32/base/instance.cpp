@@ -104,11 +104,17 @@ class Listener {
   static std::unique_ptr<Listener> Start(const std::string& path) {
     std::unique_ptr<Listener> l(new Listener);
     l->path_ = path;
-    if (pipe2(l->wake_, O_CLOEXEC) != 0) return nullptr;
-    l->fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (l->fd_ < 0 || path.size() >= sizeof addr.sun_path) return nullptr;
+    if (path.size() >= sizeof addr.sun_path) {
+      plat::LogFailure("CreateMutexA", "socket path too long: %s", path.c_str());
+      return nullptr;
+    }
+    if (pipe2(l->wake_, O_CLOEXEC) != 0 ||
+        (l->fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) < 0) {
+      plat::LogFailure("CreateMutexA", "no listener: %s", strerror(errno));
+      return nullptr;
+    }
     memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     unlink(path.c_str());  // a stale socket of an instance that ended (we hold the lock)
     if (bind(l->fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
