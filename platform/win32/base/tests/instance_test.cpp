@@ -156,19 +156,25 @@ TEST(NamedMutex, OwnershipAndASecondCreatorInTheSameProcess) {
   CloseHandle(b);
 }
 
-TEST(NamedMutex, LooseRuntimeFolderIsRefusedButTheMutexStillWorks) {
-  TempDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-  HANDLE m = CreateMutexA(nullptr, TRUE, "Loose_Test");
-  unsetenv("XDG_RUNTIME_DIR");
-  ASSERT_NE(m, nullptr);
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
-  struct stat st;
-  EXPECT_NE(stat((dir / base::InstanceStem("Loose_Test") + ".lock").c_str(), &st), 0)
-      << "nothing is put in a folder others can reach";
-  EXPECT_TRUE(ReleaseMutex(m));
-  EXPECT_TRUE(CloseHandle(m));
+TEST(NamedMutex, UnusableRuntimeFolderLeavesAWorkingMutex) {
+  // Open to others: refused. Not writable (for a user other than root): no lock file.
+  for (mode_t mode : {mode_t(0755), mode_t(0500)}) {
+    SCOPED_TRACE(mode);
+    if (mode == 0500 && geteuid() == 0) continue;  // root writes anyway
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), mode), 0);
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    HANDLE m = CreateMutexA(nullptr, TRUE, "Loose_Test");
+    DWORD error = GetLastError();
+    unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(error, DWORD(ERROR_SUCCESS));
+    struct stat st;
+    EXPECT_NE(stat((dir / base::InstanceStem("Loose_Test") + ".lock").c_str(), &st), 0);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_TRUE(CloseHandle(m));
+    chmod(dir.path().c_str(), 0700);
+  }
 }
 
 TEST(NamedMutex, NamesBecomeSafeFileNames) {
