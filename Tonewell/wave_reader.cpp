@@ -65,6 +65,8 @@ bool ReadWaveChunks(FILE* f, WAVEFORMATEX* format, DWORD* dataSize) {
       long long left = Remaining(f);
       if (left <= 0) return false;
       *dataSize = (long long)size > left ? DWORD(left) : size;
+      // Whole frames only: a stream that wraps inside a frame would swap bytes or sides.
+      if (format->nBlockAlign > 1) *dataSize -= *dataSize % format->nBlockAlign;
       return *dataSize > 0;
     }
     if (!Skip(f, (long long)size + (size & 1))) return false;

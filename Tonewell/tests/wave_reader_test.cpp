@@ -71,7 +71,7 @@ TEST_F(WaveReaderTest, ReadsWhatTheFileHoldsAndRejectsTheRest) {
       {"fmt18", fmt18, pcm, 0, 1, pcm.size(), WAVE_FORMAT_PCM},
       {"stereo8", stereo8, pcm, 0, 1, pcm.size(), WAVE_FORMAT_PCM},
       {"lying", lying, pcm, 0, 1, pcm.size(), WAVE_FORMAT_PCM},
-      {"truncated", plain, pcm, header + 100, 1, 100, WAVE_FORMAT_PCM},
+      {"truncated", plain, pcm, header + 101, 1, 100, WAVE_FORMAT_PCM},  // whole frames
       {"no-samples", plain, pcm, header, 0, 0, 0},
       {"cut-in-fmt", plain, pcm, 30, 0, 0, 0},
       {"cut-in-header", plain, pcm, 10, 0, 0, 0},
