@@ -43,5 +43,6 @@ if(TARGET Platform AND "d3d9" IN_LIST STARGLADE_PLATFORM_MODULES)
       SOURCES ${D3DX_DIR}/tests/device_fixture.cpp
               ${D3DX_DIR}/tests/texture_test.cpp
               ${D3DX_DIR}/tests/sprite_test.cpp
+              ${D3DX_DIR}/tests/mesh_test.cpp
       LIBS Platform)
 endif()

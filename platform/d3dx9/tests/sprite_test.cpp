@@ -60,7 +60,7 @@ TEST_F(SpriteDraw, TexelExactAtScaleOneAndSourceRectangles) {
 
 TEST_F(SpriteDraw, ScaledRotatedAboutCentreAndModulated) {
   IDirect3DTexture9* white = Solid(8, 4, 0xFFFFFFFF);
-  D3DXVECTOR2 scale(2, 2), at(2, 2), centre(8, 4), at2(20, 30);
+  D3DXVECTOR2 scale(2, 2), at(2, 2), at2(20, 30);
   ASSERT_EQ(sprite_->Begin(), D3D_OK);
   // Scaled 2x: 16 x 8 pixels from (2, 2), tinted red.
   sprite_->Draw(white, nullptr, &scale, nullptr, 0, &at, 0xFFFF0000);
@@ -79,7 +79,6 @@ TEST_F(SpriteDraw, ScaledRotatedAboutCentreAndModulated) {
   EXPECT_TRUE(Near(px(23, 35), 0x008000, 2));
   EXPECT_EQ(px(21, 32), 0u);  // inside the unturned quad only (columns 20..27)
   EXPECT_EQ(px(27, 32), 0u);
-  (void)centre;
 }
 
 TEST_F(SpriteDraw, OutsideABracketDrawsAtOnceAndRestoresState) {
