@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gl_api.h"
+
 namespace d3d9test {
 namespace {
 
@@ -62,7 +64,14 @@ void DeviceTest::Open(UINT width, UINT height, D3DFORMAT backFormat) {
 }
 
 void DeviceTest::Close() {
-  if (dev_) EXPECT_EQ(dev_->Release(), 0u) << "the device outlived its test";
+  // Any GL error left behind is a fault of the device's GL layer.
+  if (dev_) EXPECT_EQ(d3d9::gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  if (dev_) {
+    ULONG left = dev_->Release();
+    EXPECT_EQ(left, 0u) << "the device outlived its test";
+    // After a failed test, do not let a leak break the tests that follow.
+    while (left > 0) left = dev_->Release();
+  }
   dev_ = nullptr;
   if (d3d_) d3d_->Release();
   d3d_ = nullptr;

@@ -30,7 +30,7 @@ D3DMATRIX Identity();
 D3DMATRIX PerspectiveLH(float fovY, float aspect, float zn, float zf);
 
 class DeviceTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { Open(64, 64); }
   void TearDown() override { Close(); }
   void Open(UINT width, UINT height, D3DFORMAT backFormat = D3DFMT_X8R8G8B8);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "d3d9_fixture.h"
+#include "plat.h"
+#include "states.h"
 
 namespace d3d9test {
 namespace {
@@ -33,6 +35,493 @@ TEST_F(DrawTest, ClearFillsOnlyTheViewportAndTheRectangles) {
   EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
   ASSERT_EQ(dev_->EndScene(), D3D_OK);
   EXPECT_EQ(Pixel(10, 5) & 0xFFFFFF, 0x0000FFu);
+}
+
+// An orthographic projection that maps world x, y to pixel coordinates (y down).
+D3DMATRIX PixelProjection(float w, float h) {
+  D3DMATRIX m{};
+  m._11 = 2 / w;
+  m._22 = -2 / h;
+  m._33 = 1;
+  m._41 = -1;
+  m._42 = 1;
+  m._44 = 1;
+  return m;
+}
+
+std::vector<uint32_t> Checker8() {
+  std::vector<uint32_t> t(64);
+  for (int i = 0; i < 64; ++i) t[i] = 0xFF000000 | (i * 4) << 16 | (255 - i * 4) << 8 | ((i * 37) & 0xFF);
+  return t;
+}
+
+void SelectTexture(IDirect3DDevice9* dev) {
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+}
+
+TEST_F(DrawTest, PreTransformedQuadCoversExactlyItsPixels) {
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+  DrawRect(4, 6, 12, 9, 0xFFFFFFFF);
+  dev_->EndScene();
+  std::vector<uint32_t> px = ReadBack();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bool inside = x >= 4 && x < 12 && y >= 6 && y < 9;
+      EXPECT_EQ(px[y * width_ + x] & 0xFFFFFF, inside ? 0xFFFFFFu : 0u) << x << "," << y;
+    }
+}
+
+// A texture drawn 1:1 reads back texel for texel even with linear filtering, both with
+// pre-transformed vertices and through the transform pipeline.
+TEST_F(DrawTest, TexturedQuadIsTexelExact) {
+  std::vector<uint32_t> texels = Checker8();
+  IDirect3DTexture9* tex = MakeTexture(8, 8, texels);
+  ASSERT_NE(tex, nullptr);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  dev_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  dev_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  dev_->SetTexture(0, tex);
+  SelectTexture(dev_);
+  for (bool transformed : {false, true}) {
+    SCOPED_TRACE(transformed ? "through the transforms" : "pre-transformed");
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+    float x0 = 10, y0 = 20;
+    if (transformed) {
+      D3DMATRIX proj = PixelProjection(float(width_), float(height_));
+      dev_->SetTransform(D3DTS_PROJECTION, &proj);
+      ColorVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0.5f, 0xFFFFFFFF, 0, 0},
+                          {x0 + 7.5f, y0 - 0.5f, 0.5f, 0xFFFFFFFF, 1, 0},
+                          {x0 + 7.5f, y0 + 7.5f, 0.5f, 0xFFFFFFFF, 1, 1},
+                          {x0 - 0.5f, y0 + 7.5f, 0.5f, 0xFFFFFFFF, 0, 1}};
+      dev_->SetFVF(kColorFvf);
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), D3D_OK);
+    } else {
+      DrawRect(x0, y0, x0 + 8, y0 + 8, 0xFFFFFFFF);
+    }
+    dev_->EndScene();
+    std::vector<uint32_t> px = ReadBack();
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        ASSERT_TRUE(Near(px[(y + 20) * width_ + x + 10], texels[y * 8 + x], 1)) << x << "," << y;
+    EXPECT_EQ(px[19 * width_ + 10] & 0xFFFFFF, 0u);
+    EXPECT_EQ(px[20 * width_ + 18] & 0xFFFFFF, 0u);
+  }
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+struct BlendCase {
+  const char* name;
+  D3DFORMAT backFormat;
+  DWORD src, dest;
+  D3DCOLOR vertex;
+  uint32_t expected;
+};
+
+TEST_F(DrawTest, BlendFactorsAndDestinationAlpha) {
+  const BlendCase cases[] = {
+      // Without an alpha channel destination alpha reads 1: the item is added.
+      {"dest alpha, X8R8G8B8", D3DFMT_X8R8G8B8, D3DBLEND_SRCALPHA, D3DBLEND_DESTALPHA, 0x80FF0000, 0xC04040},
+      // With one, the alpha cleared to 0 is read: nothing of the destination stays.
+      {"dest alpha, A8R8G8B8", D3DFMT_A8R8G8B8, D3DBLEND_SRCALPHA, D3DBLEND_DESTALPHA, 0x80FF0000, 0x800000},
+      {"src alpha over", D3DFMT_X8R8G8B8, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x80FF0000, 0xA02020},
+      {"additive one one", D3DFMT_X8R8G8B8, D3DBLEND_ONE, D3DBLEND_ONE, 0x00102030, 0x506070},
+      {"both src alpha", D3DFMT_X8R8G8B8, D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO, 0x80FF0000, 0xA02020},
+  };
+  for (const BlendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Close();
+    Open(16, 16, c.backFormat);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00404040, 1, 0);
+    dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    ASSERT_EQ(dev_->SetRenderState(D3DRS_SRCBLEND, c.src), D3D_OK);
+    ASSERT_EQ(dev_->SetRenderState(D3DRS_DESTBLEND, c.dest), D3D_OK);
+    dev_->BeginScene();
+    DrawRect(0, 0, 16, 16, c.vertex);
+    dev_->EndScene();
+    EXPECT_TRUE(Near(Pixel(8, 8) & 0xFFFFFF, c.expected));
+  }
+}
+
+TEST_F(DrawTest, AlphaTestDiscardsByReference) {
+  struct Case {
+    DWORD func, ref;
+    D3DCOLOR vertex;
+    bool drawn;
+  } cases[] = {
+      {D3DCMP_GREATER, 0x80, 0x80FFFFFF, false}, {D3DCMP_GREATER, 0x80, 0x81FFFFFF, true},
+      {D3DCMP_GREATEREQUAL, 0x80, 0x80FFFFFF, true}, {D3DCMP_LESS, 0x10, 0x0FFFFFFF, true},
+      {D3DCMP_EQUAL, 0x42, 0x43FFFFFF, false}, {D3DCMP_NEVER, 0, 0xFFFFFFFF, false},
+  };
+  dev_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "func " << c.func << " ref " << c.ref << " colour " << std::hex << c.vertex);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    dev_->SetRenderState(D3DRS_ALPHAFUNC, c.func);
+    dev_->SetRenderState(D3DRS_ALPHAREF, c.ref);
+    dev_->BeginScene();
+    DrawRect(0, 0, 8, 8, c.vertex);
+    dev_->EndScene();
+    EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, c.drawn ? 0xFFFFFFu : 0u);
+  }
+}
+
+TEST_F(DrawTest, TextureStagesAndTheNullTexture) {
+  IDirect3DTexture9* grey = MakeTexture(1, 1, {0xFF808080});
+  struct Case {
+    const char* name;
+    bool texture;
+    DWORD op, arg1, arg2;
+    uint32_t expected;
+  } cases[] = {
+      // A stage whose texture is null passes the diffuse colour through.
+      {"null, modulate", false, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x336699},
+      {"null, select texture", false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x336699},
+      {"modulate", true, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x1A334D},
+      {"modulate 2x", true, D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x336699},
+      {"select texture", true, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x808080},
+      {"add", true, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xB3E6FF},
+      {"subtract", true, D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x4D1A00},
+      {"texture factor", true, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_TFACTOR, 0x112233},
+      {"complement", true, D3DTOP_SELECTARG1, D3DTA_DIFFUSE | D3DTA_COMPLEMENT, D3DTA_TEXTURE, 0xCC9966},
+      {"alpha replicate", true, D3DTOP_SELECTARG1, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE, D3DTA_TEXTURE, 0xFFFFFF},
+  };
+  dev_->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF112233);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    dev_->SetTexture(0, c.texture ? grey : nullptr);
+    ASSERT_EQ(dev_->SetTextureStageState(0, D3DTSS_COLOROP, c.op), D3D_OK);
+    ASSERT_EQ(dev_->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1), D3D_OK);
+    ASSERT_EQ(dev_->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2), D3D_OK);
+    dev_->BeginScene();
+    DrawRect(0, 0, 8, 8, 0xFF336699);
+    dev_->EndScene();
+    EXPECT_TRUE(Near(Pixel(4, 4) & 0xFFFFFF, c.expected));
+  }
+  // A second stage modulates the first stage's result.
+  dev_->SetTexture(0, grey);
+  dev_->SetTexture(1, grey);
+  dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev_->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev_->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  dev_->BeginScene();
+  DrawRect(0, 0, 8, 8, 0xFF336699);
+  dev_->EndScene();
+  EXPECT_TRUE(Near(Pixel(4, 4) & 0xFFFFFF, 0x1A334D));
+  dev_->SetTexture(0, nullptr);
+  dev_->SetTexture(1, nullptr);
+  grey->Release();
+}
+
+TEST_F(DrawTest, CullingFollowsDirect3DWinding) {
+  // On screen (y down) these run clockwise: Direct3D's front faces.
+  TLVertex cw[3] = {{4, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {28, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                    {4, 28, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+  TLVertex ccw[3] = {cw[0], cw[2], cw[1]};
+  struct Case {
+    DWORD cull;
+    const TLVertex* tri;
+    bool drawn;
+  } cases[] = {
+      {D3DCULL_CCW, cw, true}, {D3DCULL_CCW, ccw, false}, {D3DCULL_CW, cw, false},
+      {D3DCULL_CW, ccw, true}, {D3DCULL_NONE, cw, true},  {D3DCULL_NONE, ccw, true},
+  };
+  dev_->SetFVF(kTLFvf);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cull " << c.cull << (c.tri == cw ? " clockwise" : " counter-clockwise"));
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    dev_->SetRenderState(D3DRS_CULLMODE, c.cull);
+    dev_->BeginScene();
+    dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.tri, sizeof(TLVertex));
+    dev_->EndScene();
+    EXPECT_EQ(Pixel(8, 8) & 0xFFFFFF, c.drawn ? 0xFFFFFFu : 0u);
+  }
+}
+
+// A white quad at the given view-space centre, facing the camera, drawn through a 90-degree
+// perspective; returns the pixel at its centre.
+uint32_t DrawFoggedQuad(DeviceTest* t, IDirect3DDevice9* dev, float cx, float cz, int px, int py) {
+  D3DMATRIX proj = PerspectiveLH(3.14159265f / 2, 1, 1, 1000);
+  dev->SetTransform(D3DTS_PROJECTION, &proj);
+  ColorVertex v[4] = {{cx - 1, 1, cz, 0xFFFFFFFF, 0, 0}, {cx + 1, 1, cz, 0xFFFFFFFF, 0, 0},
+                      {cx + 1, -1, cz, 0xFFFFFFFF, 0, 0}, {cx - 1, -1, cz, 0xFFFFFFFF, 0, 0}};
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+  dev->SetFVF(kColorFvf);
+  dev->BeginScene();
+  EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), D3D_OK);
+  dev->EndScene();
+  return t->Pixel(px, py);
+}
+
+struct FogCase {
+  const char* name;
+  DWORD table, vertex, range;
+  float cx, cz;
+  float expected;  // fog factor: 1 no fog, 0 all fog colour
+};
+
+TEST_F(DrawTest, FogModesRangeAndTable) {
+  const float exp05 = std::exp(-0.5f);
+  const FogCase cases[] = {
+      {"vertex linear", D3DFOG_NONE, D3DFOG_LINEAR, FALSE, 0, 50, 0.5f},
+      {"vertex linear off axis", D3DFOG_NONE, D3DFOG_LINEAR, FALSE, 30, 40, 0.6f},
+      // Range fog measures the distance from the eye, not the depth.
+      {"vertex linear range", D3DFOG_NONE, D3DFOG_LINEAR, TRUE, 30, 40, 0.5f},
+      {"table linear", D3DFOG_LINEAR, D3DFOG_NONE, FALSE, 0, 50, 0.5f},
+      // Table fog is per pixel on depth: range fog does not apply to it.
+      {"table linear with range", D3DFOG_LINEAR, D3DFOG_LINEAR, TRUE, 30, 40, 0.6f},
+      {"vertex exp", D3DFOG_NONE, D3DFOG_EXP, FALSE, 0, 50, exp05},
+      {"table exp2", D3DFOG_EXP2, D3DFOG_NONE, FALSE, 0, 50, std::exp(-0.25f)},
+  };
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+  dev_->SetRenderState(D3DRS_FOGSTART, d3d9::FloatBits(0.0f));
+  dev_->SetRenderState(D3DRS_FOGEND, d3d9::FloatBits(100.0f));
+  dev_->SetRenderState(D3DRS_FOGDENSITY, d3d9::FloatBits(0.01f));
+  for (const FogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dev_->SetRenderState(D3DRS_FOGTABLEMODE, c.table);
+    dev_->SetRenderState(D3DRS_FOGVERTEXMODE, c.vertex);
+    dev_->SetRenderState(D3DRS_RANGEFOGENABLE, c.range);
+    int px = 32 + int(std::lround(32 * c.cx / c.cz));
+    uint32_t got = DrawFoggedQuad(this, dev_, c.cx, c.cz, px, 32);
+    int f = int(std::lround(255 * c.expected));
+    EXPECT_TRUE(Near(got & 0xFFFFFF, uint32_t(f << 16 | f << 8 | 255), 4));
+  }
+  // Fog off: the quad's own colour.
+  dev_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  EXPECT_EQ(DrawFoggedQuad(this, dev_, 0, 50, 32, 32) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(DrawTest, DirectionalLightOnAnIndexedMesh) {
+  struct NVertex {
+    float x, y, z, nx, ny, nz;
+  };
+  // A quad 1 unit in front of the camera, normals toward it, in vertex and index buffers.
+  const NVertex quad[4] = {{-1, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {1, -1, 0, 0, 0, -1}, {-1, -1, 0, 0, 0, -1}};
+  const uint16_t tris[6] = {0, 1, 2, 0, 2, 3};
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(dev_->CreateVertexBuffer(sizeof quad, 0, D3DFVF_XYZ | D3DFVF_NORMAL, D3DPOOL_MANAGED, &vb, nullptr),
+            D3D_OK);
+  ASSERT_EQ(dev_->CreateIndexBuffer(sizeof tris, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  void* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
+  memcpy(p, quad, sizeof quad);
+  vb->Unlock();
+  ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+  memcpy(p, tris, sizeof tris);
+  ib->Unlock();
+
+  D3DMATRIX proj = PerspectiveLH(3.14159265f / 2, 1, 0.1f, 100);
+  dev_->SetTransform(D3DTS_PROJECTION, &proj);
+  D3DMATERIAL9 mat{};
+  mat.Diffuse = {1.0f, 0.8f, 0.4f, 1.0f};
+  mat.Ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+  mat.Emissive = {0.0f, 0.0f, 0.1f, 0.0f};
+  dev_->SetMaterial(&mat);
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1, 1, 1, 1};
+  light.Direction = {0, 0.8660254f, 0.5f};  // 60 degrees off the normal: N.L = 0.5
+  ASSERT_EQ(dev_->SetLight(0, &light), D3D_OK);
+  ASSERT_EQ(dev_->LightEnable(0, TRUE), D3D_OK);
+  dev_->SetRenderState(D3DRS_AMBIENT, 0x00404040);
+  dev_->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+  dev_->SetStreamSource(0, vb, 0, sizeof(NVertex));
+  dev_->SetIndices(ib);
+  struct Case {
+    float scale;
+    BOOL normalize;
+    float ndl;
+  } cases[] = {{1, FALSE, 0.5f}, {3, TRUE, 0.5f}, {3, FALSE, 0.5f / 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " normalize " << c.normalize);
+    D3DMATRIX world{};
+    world._11 = world._22 = world._33 = c.scale;
+    world._43 = 2 * c.scale;  // the quad stays as large on screen
+    world._44 = 1;
+    dev_->SetTransform(D3DTS_WORLD, &world);
+    dev_->SetRenderState(D3DRS_NORMALIZENORMALS, c.normalize);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+    dev_->BeginScene();
+    ASSERT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    dev_->EndScene();
+    float amb = 0x40 / 255.0f * 0.5f;
+    auto channel = [](float v) { return uint32_t(std::lround(std::min(v, 1.0f) * 255)); };
+    uint32_t expected = channel(1.0f * c.ndl + amb) << 16 | channel(0.8f * c.ndl + amb) << 8 |
+                        channel(0.4f * c.ndl + amb + 0.1f);
+    EXPECT_TRUE(Near(Pixel(32, 32) & 0xFFFFFF, expected));
+  }
+  // Lighting off: the vertex has no colour, so it is white.
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->BeginScene();
+  dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+  dev_->EndScene();
+  EXPECT_EQ(Pixel(32, 32) & 0xFFFFFF, 0xFFFFFFu);
+  dev_->SetStreamSource(0, nullptr, 0, 0);
+  dev_->SetIndices(nullptr);
+  vb->Release();
+  ib->Release();
+}
+
+// The width in pixels of what is drawn along row y.
+int RowCoverage(const std::vector<uint32_t>& px, UINT width, int y) {
+  int n = 0;
+  for (UINT x = 0; x < width; ++x) n += (px[y * width + x] & 0xFFFFFF) != 0;
+  return n;
+}
+
+TEST_F(DrawTest, PointSpriteSizeFollowsTheScaleFormula) {
+  Close();
+  Open(128, 128);
+  // Top half red, bottom half green: the sprite shows the whole texture upright.
+  IDirect3DTexture9* tex = MakeTexture(2, 2, {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00});
+  D3DMATRIX proj = PerspectiveLH(3.14159265f / 2, 1, 0.1f, 100);
+  dev_->SetTransform(D3DTS_PROJECTION, &proj);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_POINTSIZE_MIN, d3d9::FloatBits(0.0f));
+  dev_->SetRenderState(D3DRS_POINTSCALE_A, d3d9::FloatBits(0.0f));
+  dev_->SetRenderState(D3DRS_POINTSCALE_B, d3d9::FloatBits(0.0f));
+  dev_->SetRenderState(D3DRS_POINTSCALE_C, d3d9::FloatBits(1.0f));
+  dev_->SetTexture(0, tex);
+  SelectTexture(dev_);
+  dev_->SetFVF(kColorFvf);
+  struct Case {
+    float size, distance;
+    int pixels;
+  } cases[] = {
+      {0.25f, 2, 16},  // 128 x 0.25 x sqrt(1 / 4)
+      {0.5f, 8, 8},
+      {4.0f, 2, 64},   // 256, clamped to the default maximum of 64
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " at " << c.distance);
+    dev_->SetRenderState(D3DRS_POINTSIZE, d3d9::FloatBits(c.size));
+    ColorVertex v = {0, 0, c.distance, 0xFFFFFFFF, 0, 0};
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+    dev_->BeginScene();
+    ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &v, sizeof v), D3D_OK);
+    dev_->EndScene();
+    std::vector<uint32_t> px = ReadBack();
+    EXPECT_EQ(RowCoverage(px, width_, 64 - c.pixels / 4), c.pixels);
+    EXPECT_TRUE(Near(px[(64 - c.pixels / 4) * width_ + 64] & 0xFFFFFF, 0xFF0000, 8));
+    EXPECT_TRUE(Near(px[(64 + c.pixels / 4) * width_ + 64] & 0xFFFFFF, 0x00FF00, 8));
+  }
+  dev_->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+TEST_F(DrawTest, BeginSceneTwiceFailsAndBreaksNothing) {
+  ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+  EXPECT_EQ(dev_->BeginScene(), D3DERR_INVALIDCALL);
+  DrawRect(0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(dev_->EndScene(), D3D_OK);
+  EXPECT_EQ(dev_->EndScene(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+  // Drawing needs a scene.
+  TLVertex v[3] = {};
+  EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]), D3DERR_INVALIDCALL);
+}
+
+// Consecutive user-pointer draws are batched; every change between them must still show.
+TEST_F(DrawTest, BatchedDrawsKeepTheirOwnStateAndTextures) {
+  IDirect3DTexture9* a = MakeTexture(1, 1, {0xFFFF0000});
+  IDirect3DTexture9* b = MakeTexture(1, 1, {0xFF0000FF});
+  SelectTexture(dev_);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  dev_->BeginScene();
+  dev_->SetTexture(0, a);
+  DrawRect(0, 0, 8, 8, 0xFFFFFFFF);
+  dev_->SetTexture(0, b);
+  DrawRect(8, 0, 16, 8, 0xFFFFFFFF);
+  DrawRect(16, 0, 24, 8, 0xFFFFFFFF);
+  // Texture a is rewritten after its draw was queued: the queued draw keeps the old texel.
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(a->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  *static_cast<uint32_t*>(lr.pBits) = 0xFF00FF00;
+  a->UnlockRect(0);
+  dev_->SetTexture(0, a);
+  DrawRect(24, 0, 32, 8, 0xFFFFFFFF);
+  dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+  dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  DrawRect(0, 0, 32, 8, 0xFFFFFFFF);  // draws nothing visible
+  dev_->EndScene();
+  std::vector<uint32_t> px = ReadBack();
+  EXPECT_EQ(px[4 * width_ + 4] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(px[4 * width_ + 12] & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(px[4 * width_ + 20] & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(px[4 * width_ + 28] & 0xFFFFFF, 0x00FF00u);
+  dev_->SetTexture(0, nullptr);
+  a->Release();
+  b->Release();
+}
+
+TEST_F(DrawTest, RenderTargetTextureRendersUprightAndResetsTheViewport) {
+  IDirect3DTexture9* rt = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(32, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+            D3D_OK);
+  IDirect3DSurface9 *surface = nullptr, *back = nullptr, *depth = nullptr;
+  ASSERT_EQ(rt->GetSurfaceLevel(0, &surface), D3D_OK);
+  ASSERT_EQ(dev_->GetRenderTarget(0, &back), D3D_OK);
+  ASSERT_EQ(dev_->GetDepthStencilSurface(&depth), D3D_OK);
+  D3DVIEWPORT9 small{2, 2, 10, 10, 0, 1};
+  dev_->SetViewport(&small);
+  ASSERT_EQ(dev_->SetRenderTarget(0, surface), D3D_OK);
+  D3DVIEWPORT9 vp{};
+  dev_->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, 32u);
+  EXPECT_EQ(vp.Height, 16u);
+  EXPECT_EQ(vp.X, 0u);
+  ASSERT_EQ(dev_->SetDepthStencilSurface(nullptr), D3D_OK);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1, 0);
+  EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1, 0), D3DERR_INVALIDCALL);  // no depth buffer now
+  dev_->BeginScene();
+  DrawRect(0, 0, 8, 4, 0xFFFF0000);  // top-left corner of the target
+  dev_->EndScene();
+  ASSERT_EQ(dev_->SetRenderTarget(0, back), D3D_OK);
+  ASSERT_EQ(dev_->SetDepthStencilSurface(depth), D3D_OK);
+  // Draw the target 1:1 onto the back buffer: the corner stays at the top-left.
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+  dev_->SetTexture(0, rt);
+  SelectTexture(dev_);
+  dev_->BeginScene();
+  DrawRect(0, 0, 32, 16, 0xFFFFFFFF);
+  dev_->EndScene();
+  std::vector<uint32_t> px = ReadBack();
+  EXPECT_EQ(px[1 * width_ + 1] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(px[3 * width_ + 7] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(px[4 * width_ + 7] & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(px[14 * width_ + 30] & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(px[20 * width_ + 1] & 0xFFFFFF, 0u);
+  dev_->SetTexture(0, nullptr);
+  depth->Release();
+  back->Release();
+  surface->Release();
+  rt->Release();
+}
+
+TEST_F(DrawTest, PresentCountsTheFrameAndTakesOnlyNullArguments) {
+  uint64_t before = plat::FrameCount();
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1, 0);
+  EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(plat::FrameCount(), before + 1);
+  RECT r{0, 0, 4, 4};
+  EXPECT_EQ(dev_->Present(&r, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
 }
 
 }  // namespace
