@@ -23,3 +23,7 @@ if(TARGET program_tests)
   target_compile_definitions(program_tests PRIVATE
       STARGLADE_PROGRAM="$<TARGET_FILE:Starglade>")
 endif()
+
+starglade_add_gtest(shell_d3d_context_tests GAME_CODE
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/d3d_context_test.cpp
+    LIBS StargladeShell)
