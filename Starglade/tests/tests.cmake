@@ -27,3 +27,7 @@ endif()
 starglade_add_gtest(shell_d3d_context_tests GAME_CODE
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/d3d_context_test.cpp
     LIBS StargladeShell)
+
+starglade_add_gtest(shell_window_tests GAME_CODE
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
+    LIBS StargladeShell)
