@@ -44,5 +44,6 @@ if(TARGET Platform AND "d3d9" IN_LIST STARGLADE_PLATFORM_MODULES)
               ${D3DX_DIR}/tests/texture_test.cpp
               ${D3DX_DIR}/tests/sprite_test.cpp
               ${D3DX_DIR}/tests/mesh_test.cpp
+              ${D3DX_DIR}/tests/font_test.cpp
       LIBS Platform)
 endif()

@@ -74,7 +74,7 @@ struct SavedState {
     for (size_t i = 0; i < kRenderCount; ++i) d->SetRenderState(kRender[i].state, render[i]);
     for (size_t i = 0; i < kStageCount; ++i) d->SetTextureStageState(kStage[i].stage, kStage[i].type, stage[i]);
     for (size_t i = 0; i < kSamplerCount; ++i) d->SetSamplerState(0, kSampler[i].type, sampler[i]);
-    d->SetFVF(fvf);
+    if (fvf) d->SetFVF(fvf);  // 0: nothing was set yet, and 0 is no vertex format to set
     d->SetTexture(0, texture);
     if (stream) d->SetStreamSource(0, stream, streamOffset, streamStride);
     Drop();
