@@ -2,6 +2,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
@@ -154,7 +155,10 @@ std::vector<uint8_t> OggBytes(int channels, int rate, const std::vector<int16_t>
 std::vector<int16_t> Capture() {
   dsmix::FlushCapture();
   std::ifstream in(g_dir + "/out.wav", std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  in.seekg(0, std::ios::end);
+  std::vector<char> bytes(size_t(std::max<std::streamoff>(0, in.tellg())));
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
   if (bytes.size() < 44) return {};
   std::vector<int16_t> s((bytes.size() - 44) / 2);
   memcpy(s.data(), bytes.data() + 44, s.size() * 2);

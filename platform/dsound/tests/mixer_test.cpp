@@ -1,6 +1,7 @@
 // The mixer, tested on its captured output under the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,10 @@ const HWND kWindow = reinterpret_cast<HWND>(0x10);
 std::vector<int16_t> ReadCapture() {
   dsmix::FlushCapture();
   std::ifstream in(g_capturePath, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  in.seekg(0, std::ios::end);
+  std::vector<char> bytes(size_t(std::max<std::streamoff>(0, in.tellg())));
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
   EXPECT_GE(bytes.size(), 44u);
   if (bytes.size() < 44) return {};
   uint32_t riff, data;
