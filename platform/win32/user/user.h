@@ -31,7 +31,8 @@ Window* FindWindowRecord(HWND hwnd);
 Window* WindowFromSdlId(uint32_t id);
 // True on the thread that created the first window (SDL's video calls belong there).
 bool OnWindowThread();
-// Requests from other threads, carried out on the window thread by PumpEvents.
+// Requests from other threads, carried out on the window thread by PumpEvents (which also
+// lets go of the SDL windows that were kept for a GL context after DestroyWindow).
 void RunPendingRaise();
 
 // ---------------------------------------------------------------- keys (keys.cpp)

@@ -26,6 +26,19 @@ std::vector<Window*> g_windows;  // in creation order; the first is the main win
 std::mutex g_windowLock;         // guards g_windows for lookups from other threads
 std::thread::id g_windowThread;
 std::atomic<HWND> g_raiseRequest{nullptr};
+// SDL windows of destroyed windows whose GL context is still current: a Direct3D device
+// may outlive its window (as on Windows) and release its resources afterwards, so the SDL
+// window goes only once the context has left it (or with SDL at exit).
+std::vector<SDL_Window*> g_retired;
+
+void SweepRetired() {
+  SDL_Window* current = SDL_GL_GetCurrentWindow();
+  std::erase_if(g_retired, [&](SDL_Window* sdl) {
+    if (sdl == current) return false;
+    SDL_DestroyWindow(sdl);
+    return true;
+  });
+}
 ATOM g_nextAtom = 0xC000;
 
 // Class names compare as on Windows: ASCII letters ignoring case, other bytes as they are.
@@ -110,6 +123,7 @@ bool OnWindowThread() {
 void RunPendingRaise() {
   HWND hwnd = g_raiseRequest.exchange(nullptr);
   if (hwnd) RaiseLocalWindow(hwnd);
+  if (!g_retired.empty()) SweepRetired();
 }
 
 }  // namespace plat::user
@@ -320,7 +334,10 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     ws.erase(std::remove(ws.begin(), ws.end(), w), ws.end());
   }
   plat::user::DropMessagesFor(hwnd);
-  if (w->sdl) SDL_DestroyWindow(w->sdl);
+  if (w->sdl) {
+    plat::user::g_retired.push_back(w->sdl);
+    plat::user::SweepRetired();
+  }
   delete w;
   return TRUE;
 }

@@ -321,7 +321,7 @@ TEST_F(WindowTest, SdlQuitAsksTheMainWindowToClose) {
   EXPECT_FALSE(IsWindow(hwnd_));
 }
 
-TEST_F(WindowTest, TheWindowTakesTheDevicesGlContext) {
+TEST_F(WindowTest, TheWindowTakesTheDevicesGlContextAndKeepsItAfterDestroy) {
   SDL_GLContext gl = SDL_GL_CreateContext(plat::SdlWindow(hwnd_));
   ASSERT_NE(gl, nullptr) << SDL_GetError();
   // (Double buffering is asked for too, but the offscreen driver's surfaces have one buffer.)
@@ -335,7 +335,15 @@ TEST_F(WindowTest, TheWindowTakesTheDevicesGlContext) {
   EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_CORE);
   EXPECT_GE(depth, 24);
   EXPECT_GE(stencil, 8);
+  // The device may outlive its window, as on Windows: the SDL window stays usable for the
+  // context until the context lets go of it.
+  SDL_Window* sdl = plat::SdlWindow(hwnd_);
+  ASSERT_TRUE(DestroyWindow(hwnd_));
+  EXPECT_EQ(SDL_GL_MakeCurrent(sdl, gl), 0) << SDL_GetError();
+  EXPECT_EQ(SDL_GL_GetCurrentWindow(), sdl);
+  SDL_GL_MakeCurrent(sdl, nullptr);
   SDL_GL_DeleteContext(gl);
+  Drain();  // now the SDL window goes
 }
 
 }  // namespace
