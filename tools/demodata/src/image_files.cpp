@@ -44,7 +44,7 @@ Bytes EncodePng(const Image& img, bool opaque) {
   int channels = opaque ? 3 : 4;
   png_set_IHDR(png, info, img.W(), img.H(), 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, 6);
   png_write_info(png, info);
   std::vector<png_byte> row(static_cast<size_t>(img.W()) * channels);
   for (int y = 0; y < img.H(); ++y) {
