@@ -42,7 +42,10 @@ function(starglade_add_gtest name)
   endif()
   target_compile_definitions(${name} PRIVATE
       STARGLADE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" STARGLADE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # gtest_discover_tests keeps only the first entry of a list-valued ENVIRONMENT property, so
+  # the environment is given by running each test (and its discovery) through env(1).
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${STARGLADE_TEST_ENV})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${STARGLADE_TEST_ENV}" TIMEOUT 120)
+      PROPERTIES TIMEOUT 120)
 endfunction()
