@@ -131,10 +131,14 @@ void GlContext::BindTargets(const TargetBinding& t) {
   if (t == targets_) return;
   gl.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
   gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colorTex, t.colorLevel);
-  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                             t.depthHasStencil ? 0 : t.depthRb);
-  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                             t.depthHasStencil ? t.depthRb : 0);
+  // The depth-stencil attachment point names both points at once: set it, or clear the
+  // stencil point and set the depth point alone.
+  if (t.depthHasStencil) {
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthRb);
+  } else {
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depthRb);
+  }
   GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE)
     plat::LogFailure("SetRenderTarget", "the render target and depth surface do not combine (GL status 0x%x)",

@@ -61,6 +61,8 @@ void DeviceTest::Open(UINT width, UINT height, D3DFORMAT backFormat) {
   ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                &pp_, &dev_),
             D3D_OK);
+  // A new depth buffer holds whatever it holds, as on Windows: start every test from a known one.
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
 void DeviceTest::Close() {
