@@ -21,3 +21,13 @@ starglade_add_gtest(d3d9_tests
 if(TARGET d3d9_tests)
   target_include_directories(d3d9_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL} ${CMAKE_CURRENT_LIST_DIR})
 endif()
+
+find_package(PNG REQUIRED)
+# Screenshots need the driver's switches set before it first reads them: their own program.
+starglade_add_gtest(d3d9_shot_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/d3d9_fixture.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/shot_test.cpp
+    LIBS Platform PkgConfig::SDL2 PNG::PNG)
+if(TARGET d3d9_shot_tests)
+  target_include_directories(d3d9_shot_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL} ${CMAKE_CURRENT_LIST_DIR})
+endif()
