@@ -7,6 +7,8 @@
 
 #include "dinput.h"
 #include "dinput/dinput_local.h"
+#include "plat.h"
+#include "testing/testing.h"
 
 namespace {
 
@@ -277,6 +279,33 @@ TEST_F(DirectInputTest, ForegroundLevelDeliversNothingWhileUnfocused) {
   g_focused = true;
   EXPECT_EQ(device_->Acquire(), DI_OK);
   EXPECT_EQ(Read().lY, 32767);
+}
+
+TEST_F(DirectInputTest, TheJournalJoystickTakesThePlaceOfSdlsAndComesBackAfterDetach) {
+  std::vector<plat::testing::JournalEvent> events;
+  std::string error;
+  ASSERT_TRUE(plat::testing::ParseJournal("1 joy axis 1 -32768\n1 joy hat 9000\n2 joy detach\n"
+                                          "3 joy attach\n",
+                                          "joy.txt", &events, &error))
+      << error;
+  plat::testing::SetJournalForTest(events);
+  plat::testing::ResetFramesForTest();
+  Attach();  // not offered while the journal speaks of a joystick
+  Found f = Enumerate();
+  ASSERT_EQ(f.devices.size(), 1u);
+  OpenFirst();
+  EXPECT_EQ(Read().lY, 32767);
+  plat::FrameDone();
+  DIJOYSTATE s = Read();
+  EXPECT_EQ(s.lY, 0);
+  EXPECT_EQ(s.rgdwPOV[0], 9000u);
+  plat::FrameDone();
+  EXPECT_EQ(device_->GetDeviceState(sizeof s, &s), DIERR_INPUTLOST);
+  EXPECT_EQ(device_->Acquire(), DIERR_UNPLUGGED);
+  plat::FrameDone();
+  EXPECT_EQ(device_->Acquire(), DI_OK);
+  EXPECT_EQ(Read().lY, 0);
+  plat::testing::SetJournalForTest({});
 }
 
 }  // namespace
