@@ -47,3 +47,15 @@ if(TARGET Platform AND "d3d9" IN_LIST STARGLADE_PLATFORM_MODULES)
               ${D3DX_DIR}/tests/font_test.cpp
       LIBS Platform)
 endif()
+
+# Fuzz targets (clang only): configure a separate folder with -DSTARGLADE_FUZZ=ON; see
+# docs/d3dx.md.
+if(STARGLADE_FUZZ)
+  foreach(f image xfile)
+    add_executable(d3dx9_fuzz_${f} ${D3DX_DIR}/fuzz/${f}_fuzz.cpp)
+    target_include_directories(d3dx9_fuzz_${f} PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
+    target_compile_options(d3dx9_fuzz_${f} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(d3dx9_fuzz_${f} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(d3dx9_fuzz_${f} PRIVATE Platform)
+  endforeach()
+endif()

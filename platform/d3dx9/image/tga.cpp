@@ -50,6 +50,10 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* img, std::string* why) {
   uint32_t attrBits = desc & 0x0F;
   bool alpha16 = attrBits >= 1;
   size_t pos = 18 + idLen;
+  if (pos > size) {
+    *why = "TGA image id is truncated";
+    return false;
+  }
 
   std::vector<uint32_t> cmap;
   if (cmapType == 1) {
