@@ -393,8 +393,9 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** out) {
 }
 
 HRESULT Device::SetFVF(DWORD fvf) {
-  FvfLayout layout;
-  if (const char* why = DecodeFvf(fvf, &layout)) return FAIL("SetFVF", "0x%x: %s", fvf, why);
+  FvfLayout layout;  // 0 is no vertex format: accepted, and draws then fail until one is set
+  if (fvf != 0)
+    if (const char* why = DecodeFvf(fvf, &layout)) return FAIL("SetFVF", "0x%x: %s", fvf, why);
   if (fvf == fvf_) return D3D_OK;
   Changing();
   fvf_ = fvf;
