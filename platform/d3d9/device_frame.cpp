@@ -185,6 +185,7 @@ HRESULT Device::GetRenderTarget(DWORD index, IDirect3DSurface9** out) {
   if (!out) return FAIL("GetRenderTarget", "null result pointer");
   if (index != 0) {
     *out = nullptr;
+    plat::LogFailure("GetRenderTarget", "render target %u (the device has one)", index);
     return D3DERR_NOTFOUND;
   }
   renderTarget_->AddRef();
@@ -210,7 +211,10 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* s) {
 HRESULT Device::GetDepthStencilSurface(IDirect3DSurface9** out) {
   if (!out) return FAIL("GetDepthStencilSurface", "null result pointer");
   *out = depthStencil_;
-  if (!depthStencil_) return D3DERR_NOTFOUND;
+  if (!depthStencil_) {
+    plat::LogFailure("GetDepthStencilSurface", "no depth-stencil surface is set");
+    return D3DERR_NOTFOUND;
+  }
   depthStencil_->AddRef();
   return D3D_OK;
 }

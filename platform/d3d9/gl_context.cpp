@@ -319,12 +319,14 @@ GLuint GlContext::NewTexture(const FormatInfo& f, uint32_t width, uint32_t heigh
   gl.GenTextures(1, &t);
   gl.ActiveTexture(kScratchUnit);
   gl.BindTexture(GL_TEXTURE_2D, t);
+  // New textures and render targets start zero-filled, as their CPU copies do.
+  std::vector<uint8_t> zeros(f.depth ? 0 : size_t(width) * height * f.bytesPerPixel, 0);
   for (uint32_t l = 0; l < levels; ++l) {
     uint32_t w = std::max(1u, width >> l), h = std::max(1u, height >> l);
     if (f.depth)
       gl.TexImage2D(GL_TEXTURE_2D, l, f.internalFormat, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     else
-      gl.TexImage2D(GL_TEXTURE_2D, l, f.internalFormat, w, h, 0, f.uploadFormat, f.uploadType, nullptr);
+      gl.TexImage2D(GL_TEXTURE_2D, l, f.internalFormat, w, h, 0, f.uploadFormat, f.uploadType, zeros.data());
   }
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
