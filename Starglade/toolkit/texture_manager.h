@@ -1,0 +1,47 @@
+// The texture store of the 3D scenes: textures by file name and by id (position in the
+// store order). One store for the program, g_TextureManager.
+#pragma once
+
+#include <d3d9.h>
+#include <d3dx9.h>
+
+#include <string>
+#include <vector>
+
+class Texture_Manager {
+ public:
+  Texture_Manager();
+  // Releases whatever a scene left stored (resources hold their device, so this is safe at
+  // exit even after the device is gone).
+  ~Texture_Manager();
+
+  // Loads the file unscaled into power-of-two sides and appends it, unless the name is stored.
+  void StoreTexture(IDirect3DDevice9* device, const char* name);
+  // Loads with a chosen size (0: the image's) and colour key; no duplicate test.
+  void StoreTextureEx(IDirect3DDevice9* device, const char* name, UINT width, UINT height,
+                      D3DCOLOR colorKey);
+  // The first entry of that name, or NULL (one box per missing name, repeats counted).
+  IDirect3DTexture9* FindTexture(const char* name);
+  // The texture of that id, or NULL when the id lies outside the store.
+  IDirect3DTexture9* GetTexture(int id);
+  void ReleaseAllTextures();
+  void ReleaseTexture(const char* name);
+
+  int Count() const { return static_cast<int>(textures.size()); }
+
+ private:
+  void Append(const char* name, IDirect3DTexture9* texture);
+  void ReportMisses();
+
+  std::vector<IDirect3DTexture9*> textures;
+  std::vector<std::string> names;
+  // Names FindTexture did not find since the last ReleaseAllTextures, with how often.
+  struct Miss {
+    std::string name;
+    unsigned count;
+  };
+  std::vector<Miss> misses;
+  bool reportedBadId = false;
+};
+
+extern Texture_Manager g_TextureManager;
