@@ -39,8 +39,11 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* img, std::string* why) {
   bool rle = type >= 9;
   bool known = (cmapType <= 1) && (type == 1 || type == 2 || type == 3 || type == 9 ||
                                    type == 10 || type == 11);
-  bool depthOk = mapped ? (cmapType == 1 && (bpp == 8 || bpp == 16) &&
-                           (cmapBits == 15 || cmapBits == 16 || cmapBits == 24 || cmapBits == 32))
+  bool mapBitsOk = cmapBits == 15 || cmapBits == 16 || cmapBits == 24 || cmapBits == 32;
+  // A colour map may come with any image type, and is then skipped; its entries must still
+  // have a size we know.
+  if (cmapType == 1 && cmapLen > 0 && !mapBitsOk) known = false;
+  bool depthOk = mapped ? (cmapType == 1 && (bpp == 8 || bpp == 16) && mapBitsOk)
                         : grey ? (bpp == 8 || bpp == 16)
                                : (bpp == 15 || bpp == 16 || bpp == 24 || bpp == 32);
   if (!known || !depthOk) {

@@ -281,6 +281,7 @@ TEST(ImageDecode, CorruptAndTruncatedFilesFailWithAReason) {
       {"bmp rle runaway", rleRunaway},
       {"bmp header only", Bytes(bmp.begin(), bmp.begin() + 20)},
       {"tga short", tgaShort},
+      {"tga map entries of 0 bits", Bytes{0, 1, 2, 0, 0, 4, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}},
       {"tga id past the end", Bytes{200, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 1, 2, 3}},
       {"ppm short", ppmShort},
       {"dds short", ddsShort},
