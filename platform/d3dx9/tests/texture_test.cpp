@@ -126,6 +126,11 @@ TEST_F(TextureLoad, PathsAreFoundCaseInsensitively) {
   D3DXIMAGE_INFO info{};
   ASSERT_EQ(D3DXGetImageInfoFromFileA(asked.c_str(), &info), D3D_OK);
   EXPECT_EQ(info.Width, 1u);
+  // A Japanese name, on disk in UTF-8, asked for in code page 932 ("画像.bmp").
+  WriteFile("\xE7\x94\xBB\xE5\x83\x8F.bmp", Bmp24(2, 1, {0xFF000000, 0xFFFFFFFF}));
+  std::string cp932 = dir_ + "/\x89\xE6\x91\x9C.bmp";
+  ASSERT_EQ(D3DXGetImageInfoFromFileA(cp932.c_str(), &info), D3D_OK);
+  EXPECT_EQ(info.Width, 2u);
 }
 
 TEST_F(TextureLoad, MissingCorruptAndRefusedInputFail) {
