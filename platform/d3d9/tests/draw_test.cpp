@@ -425,6 +425,58 @@ TEST_F(DrawTest, PointSpriteSizeFollowsTheScaleFormula) {
   tex->Release();
 }
 
+// Strips and fans are turned into lists when batched: with culling on, every triangle of a
+// strip must keep its winding; lines and points land on their pixels.
+TEST_F(DrawTest, EveryPrimitiveTypeThroughTheBatch) {
+  auto V = [](float x, float y) { return TLVertex{x, y, 0.5f, 1, 0xFFFFFFFF, 0, 0}; };
+  // A quad from (4, 4) to (20, 20) as a strip (zig-zag order) and as a fan, both clockwise.
+  const TLVertex strip[4] = {V(3.5f, 3.5f), V(19.5f, 3.5f), V(3.5f, 19.5f), V(19.5f, 19.5f)};
+  const TLVertex fan[4] = {V(3.5f, 3.5f), V(19.5f, 3.5f), V(19.5f, 19.5f), V(3.5f, 19.5f)};
+  const TLVertex list[6] = {strip[0], strip[1], strip[2], strip[2], strip[1], strip[3]};
+  // Lines along row 30 and column 40, and points.
+  const TLVertex lines[4] = {V(2, 30), V(12, 30), V(40, 2), V(40, 12)};
+  const TLVertex lineStrip[3] = {V(2, 40), V(12, 40), V(12, 50)};
+  const TLVertex points[2] = {V(50, 50), V(55, 52)};
+  struct Case {
+    const char* name;
+    D3DPRIMITIVETYPE type;
+    UINT prims;
+    const TLVertex* v;
+    std::vector<std::pair<int, int>> lit;
+  } cases[] = {
+      {"strip", D3DPT_TRIANGLESTRIP, 2, strip, {{5, 5}, {18, 18}, {18, 5}, {5, 18}}},
+      {"fan", D3DPT_TRIANGLEFAN, 2, fan, {{5, 5}, {18, 18}, {18, 5}, {5, 18}}},
+      {"list", D3DPT_TRIANGLELIST, 2, list, {{5, 5}, {18, 18}, {18, 5}, {5, 18}}},
+      {"line list", D3DPT_LINELIST, 2, lines, {{5, 30}, {40, 6}}},
+      {"line strip", D3DPT_LINESTRIP, 2, lineStrip, {{5, 40}, {12, 45}}},
+      {"points", D3DPT_POINTLIST, 2, points, {{50, 50}, {55, 52}}},
+  };
+  dev_->SetFVF(kTLFvf);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+    dev_->BeginScene();
+    ASSERT_EQ(dev_->DrawPrimitiveUP(c.type, c.prims, c.v, sizeof(TLVertex)), D3D_OK);
+    dev_->EndScene();
+    std::vector<uint32_t> px = ReadBack();
+    for (auto [x, y] : c.lit) EXPECT_EQ(px[y * width_ + x] & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(px[60 * width_ + 60] & 0xFFFFFF, 0u);
+  }
+  // The same through an index list given by pointer.
+  const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  dev_->BeginScene();
+  ASSERT_EQ(dev_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, idx, D3DFMT_INDEX16, strip, sizeof(TLVertex)),
+            D3D_OK);
+  const uint16_t bad[3] = {0, 1, 9};
+  EXPECT_EQ(dev_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, bad, D3DFMT_INDEX16, strip, sizeof(TLVertex)),
+            D3DERR_INVALIDCALL);
+  dev_->EndScene();
+  EXPECT_EQ(Pixel(18, 5) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(Pixel(5, 18) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST_F(DrawTest, BeginSceneTwiceFailsAndBreaksNothing) {
   ASSERT_EQ(dev_->BeginScene(), D3D_OK);
   EXPECT_EQ(dev_->BeginScene(), D3DERR_INVALIDCALL);
