@@ -41,20 +41,22 @@ Image GlowDot(int size, Color core, Color halo, float power = 2.0f) {
 // One cell of the explosion: the fireball grows and brightens, then cools into smoke.
 void ExplosionCell(Image& sheet, int col, int row, float t, int seed) {
   float cx = col * 32 + 16.0f, cy = row * 32 + 16.0f;
-  float radius = 5 + 10 * std::sqrt(std::min(1.0f, t * 2.5f)) + 2 * t;
-  float heat = Clamp01(1.2f - t * 1.6f);
+  float radius = 6 + 9 * std::sqrt(std::min(1.0f, t * 3.0f)) + 1.5f * t;
+  float heat = Clamp01(1.15f - t * 1.9f);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
       float px = col * 32 + x + 0.5f, py = row * 32 + y + 0.5f;
       float d = std::hypot(px - cx, py - cy) / radius;
-      float n = Fbm(x / 7.0f + seed, y / 7.0f + t * 3, 4, seed);
-      float body = Clamp01((1.0f - d) * 2.0f + (n - 0.5f) * 1.4f);
+      float n = Fbm(x / 6.0f + seed, y / 6.0f + t * 3, 4, seed);
+      float body = Clamp01((1.0f - d) * 3.0f + (n - 0.5f) * 1.8f);
       if (body <= 0) continue;
-      Color fire = Mix(Hex(0xFF4010), Hex(0xFFF0A0), Clamp01((1 - d) * 1.4f * heat + n * 0.3f));
-      Color smoke = Mix(Hex(0x3A3430), Hex(0x807870), n);
-      Color c = Mix(smoke, fire, heat);
-      float fade = t > 0.6f ? Clamp01(1 - (t - 0.6f) / 0.4f) : 1.0f;
-      sheet.At(col * 32 + x, row * 32 + y) = WithAlpha(c, body * fade);
+      float core = Clamp01((1 - d) * 1.6f * heat + (n - 0.4f) * 0.5f);
+      Color fire = core > 0.5f ? Mix(Hex(0xFFA020), Hex(0xFFFAD0), (core - 0.5f) * 2)
+                               : Mix(Hex(0xD02808), Hex(0xFFA020), core * 2);
+      Color smoke = Mix(Hex(0x2A2624), Hex(0x787068), n);
+      Color c = Mix(smoke, fire, Clamp01(heat * 1.3f));
+      float fade = t > 0.55f ? Clamp01(1 - (t - 0.55f) / 0.45f) : 1.0f;
+      sheet.At(col * 32 + x, row * 32 + y) = WithAlpha(c, body * fade * (0.75f + 0.25f * heat));
     }
 }
 

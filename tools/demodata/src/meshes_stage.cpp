@@ -310,7 +310,7 @@ void ResultModels(Output& out) {
     int gold = m.AddMaterial(Mat(0xFFFFFF, "medal.png", 0));
     m.Loft({{-0.1f, 0, 0, 0.8f, 0.8f}, {0.1f, 0, 0, 0.8f, 0.8f}}, 24, T(0, 1.0f, 0), gold);
     m.PlanarUv(0, {0.6f, 0, 0}, 1.0f, 0.5f, {0, -0.6f, 0}, 1.0f, 1.1f);
-    m.Box(S(0.5f, 1.0f, 0.05f) * T(0, 2.2f, 0), gold);
+    m.Box(S(0.45f, 0.7f, 0.05f) * T(0, 2.05f, 0), gold);
     m.Save(out, kDir + "rei.x");
     Image g(64, 64, Hex(0xE8B030));
     g.Ring(32, 32, 24, 3, Hex(0xFFF0A0));

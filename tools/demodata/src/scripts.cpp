@@ -168,6 +168,8 @@ std::string Adventure1() {
 
 std::string Adventure2() {
   Script s("第2話 夕暮れの海: 海のヌシの話");
+  s.Comment("ステージの終わりの黒から続けて、黒で覆ったところから始める");
+  s.Cmd("effect", "0,255", "");
   s.Cmd("lycrl", "10," + Q("bg"));
   Background(s, "shop", "workshop.png");
   s.Cmd("lycrl", "20," + Q("chara"));
@@ -175,8 +177,6 @@ std::string Adventure2() {
   Portrait(s, 2, "gan", "gantetsu.png", 660);
   OpenAdventureWindow(s);
   s.Cmd("bplay", Q("DATA/sound/adv/umi.ogg"));
-  s.Cmd("effect", "0,5", "");
-  s.Cmd("lyvis", Q("bg") + ",1");
   s.Cmd("effect", "0,5", "");
   ChapterCard(s, "card2.png");
   s.Cmd("msvis", "1,1");
@@ -210,6 +210,8 @@ std::string Adventure2() {
 
 std::string Adventure3() {
   Script s("第3話 夕焼けの飛行船: 最後の切り札");
+  s.Comment("白く光ったところから夕焼けが見えてくる");
+  s.Cmd("effect", "1,255", "");
   s.Cmd("lycrl", "10," + Q("bg"));
   Background(s, "sunset", "sunset.png");
   s.Cmd("lycrl", "20," + Q("chara"));
@@ -218,7 +220,6 @@ std::string Adventure3() {
   OpenAdventureWindow(s);
   s.Cmd("lyvis", Q("chara") + ",0");
   s.Cmd("bplay", Q("DATA/sound/adv/kiki.ogg"));
-  s.Cmd("effect", "1,255", "");
   s.Cmd("effect", "1,4", "");
   ChapterCard(s, "card3.png");
   s.Cmd("lyvis", Q("chara") + ",1");
@@ -241,6 +242,8 @@ std::string Adventure3() {
 
 std::string Adventure4() {
   Script s("最終話 港の夜: 平和がもどる (このあと結果の場面へ)");
+  s.Comment("丸いマスクで一度に覆い、中心から開いていく");
+  s.Cmd("effect", "2,255," + Q(kAdv + "mask_circle.png"), "");
   s.Cmd("lycrl", "10," + Q("bg"));
   Background(s, "night", "night.jpg");
   s.Cmd("lycrl", "20," + Q("chara"));
@@ -249,7 +252,6 @@ std::string Adventure4() {
   Portrait(s, 3, "gan", "gantetsu.png", 660);
   OpenAdventureWindow(s);
   s.Cmd("bplay", Q("DATA/sound/adv/umi.ogg"));
-  s.Cmd("effect", "2,255," + Q(kAdv + "mask_circle.png"), "");
   s.Cmd("effect", "2,4", "");
   ChapterCard(s, "card4.png");
   s.Cmd("msvis", "1,1");
