@@ -1,0 +1,68 @@
+// Test support for the layer libraries: a real device and sprite on the offscreen driver,
+// the game's texture loader, image files written by the test, pixel read-back, the box log,
+// and comparison with reference pictures that this code rendered.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LayerTypes.h"
+
+namespace layertest {
+
+// The loader the game hands to the libraries, on the fixture's device.
+int LoadTexture(IDirect3DTexture9** slot, const char* path);
+
+class LayerDeviceTest : public ::testing::Test {
+ protected:
+  // The back buffer's size; a derived fixture may change it in its constructor.
+  int width_ = 128, height_ = 128;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Clears to opaque black, runs draw between BeginScene and EndScene.
+  template <typename F>
+  void Frame(F draw) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev_->BeginScene();
+    draw();
+    dev_->EndScene();
+  }
+  std::vector<uint32_t> ReadBack();  // the back buffer, ARGB, top row first
+  static std::vector<uint32_t> ReadTexture(IDirect3DTexture9* t);
+  // A PNG file of w x h ARGB pixels in the test's folder; returns its path.
+  std::string WriteImage(const std::string& name, int w, int h, const std::vector<uint32_t>& argb);
+  // The message boxes shown since SetUp, as "caption|text" in code page 932 (as the
+  // tests' literals are).
+  static std::vector<std::string> Boxes();
+
+  // TearDown checks that the device's last reference goes. The platform sprite keeps one
+  // reference to the previous texture each time the texture changes inside a Begin/End
+  // bracket (it is not ours to mend), so tests that draw several textures in one bracket
+  // switch the check off.
+  bool expectDeviceFreed_ = true;
+
+  HWND window_ = nullptr;
+  IDirect3D9* d3d_ = nullptr;
+  IDirect3DDevice9* dev_ = nullptr;
+  ID3DXSprite* sprite_ = nullptr;
+  std::string dir_;
+};
+
+// Compares pixels with the reference picture <lib>/tests/data/<name>.png: each channel
+// within `tol`, at most `allowed` pixels off. STARGLADE_UPDATE_REFERENCE=1 rewrites it.
+// The picture rendered is left in dir for a look when the comparison fails.
+::testing::AssertionResult MatchesReference(const std::string& lib, const std::string& name,
+                                            int w, int h, const std::vector<uint32_t>& argb,
+                                            const std::string& dir, int tol = 24,
+                                            int allowed = 0);
+
+bool WritePng(const std::string& path, int w, int h, const std::vector<uint32_t>& argb);
+
+inline uint32_t At(const std::vector<uint32_t>& px, int w, int x, int y) { return px[size_t(y) * w + x]; }
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tol = 3);
+
+}  // namespace layertest
