@@ -112,6 +112,13 @@ void ReleaseStage();
 int CreateStageFont(IDirect3DDevice9* device, ID3DXFont** out, int height, int bold,
                     BYTE italic, const char* face);
 
+// Hands a sound copy made from a stage slot (CreateDuplicateBuffer) to the stage, which
+// releases it with the stage's sounds. Objects that die earlier leave their copy here, so a
+// copy still playing is not cut off.
+void KeepStageSoundCopy(IDirectSoundBuffer8* copy);
+// True between InitStage and ReleaseStage.
+bool StageIsLoaded();
+
 // The boss of the stage (stage_boss.cpp).
 void LoadStageBoss(IDirect3DDevice9* device);
 void ReleaseStageBosses();
