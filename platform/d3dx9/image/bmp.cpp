@@ -187,10 +187,18 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* img, std::string* why) {
     *why = "bitmap has no pixel data";
     return false;
   }
-  if (!AllocateImage(img, uint64_t(w), uint64_t(h), why)) return false;
+  if (!CheckImageSize(uint64_t(w), uint64_t(h), why)) return false;
   const uint8_t* px = data + pixelsAt;
   size_t avail = size - pixelsAt;
-  uint32_t W = img->width, H = img->height;
+  uint32_t W = uint32_t(w), H = uint32_t(h);
+  size_t stride = ((size_t(W) * bpp + 31) / 32) * 4;
+  // The last row need not carry its padding.
+  size_t need = stride * (H - 1) + (size_t(W) * bpp + 7) / 8;
+  if (!rle && avail < need) {
+    *why = "bitmap pixel data is truncated";
+    return false;
+  }
+  if (!AllocateImage(img, W, H, why)) return false;
 
   if (rle) {
     std::vector<uint8_t> idx(size_t(W) * H, 0);
@@ -204,13 +212,6 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* img, std::string* why) {
     return true;
   }
 
-  size_t stride = ((size_t(W) * bpp + 31) / 32) * 4;
-  // The last row need not carry its padding.
-  size_t need = stride * (H - 1) + (size_t(W) * bpp + 7) / 8;
-  if (avail < need) {
-    *why = "bitmap pixel data is truncated";
-    return false;
-  }
   Channel r(masks[0]), g(masks[1]), b(masks[2]), a(masks[3]);
   for (uint32_t y = 0; y < H; ++y) {
     const uint8_t* row = px + stride * y;

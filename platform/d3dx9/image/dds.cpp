@@ -1,5 +1,6 @@
 // DirectDraw surfaces: the top-level image of a 2D surface, uncompressed (any RGB, luminance
 // or alpha masks of 8 to 32 bits) or block-compressed DXT1 to DXT5.
+#include <algorithm>
 #include <bit>
 
 #include "d3dx9/image/decode.h"
@@ -65,6 +66,18 @@ bool DecodeDds(const uint8_t* data, size_t size, Image* img, std::string* why) {
   if (caps2 & (0x200 | 0x200000)) {
     *why = "cube and volume DDS files are not supported";
     return false;
+  }
+  if (!CheckImageSize(w, h, why)) return false;
+  {
+    // Checked before anything is allocated: the top level must be in the file.
+    uint64_t blocks = ((uint64_t(w) + 3) / 4) * ((uint64_t(h) + 3) / 4);
+    uint64_t need = !(pfFlags & kFourCC) ? uint64_t(w) * h * std::max<uint32_t>(1, bits / 8)
+                    : fourcc == srcfmt::DXT1 ? blocks * 8
+                    : (fourcc >= srcfmt::DXT2 && fourcc <= srcfmt::DXT5) ? blocks * 16 : 0;
+    if (size - 128 < need) {
+      *why = "DDS pixel data is truncated";
+      return false;
+    }
   }
   if (!AllocateImage(img, w, h, why)) return false;
   img->mipLevels = mips == 0 ? 1 : mips;

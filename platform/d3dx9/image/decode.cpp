@@ -8,7 +8,7 @@
 
 namespace d3dx {
 
-bool AllocateImage(Image* img, uint64_t width, uint64_t height, std::string* why) {
+bool CheckImageSize(uint64_t width, uint64_t height, std::string* why) {
   if (width == 0 || height == 0) {
     *why = "image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
     return false;
@@ -18,6 +18,11 @@ bool AllocateImage(Image* img, uint64_t width, uint64_t height, std::string* why
            " is beyond the loader's limit";
     return false;
   }
+  return true;
+}
+
+bool AllocateImage(Image* img, uint64_t width, uint64_t height, std::string* why) {
+  if (!CheckImageSize(width, height, why)) return false;
   img->width = uint32_t(width);
   img->height = uint32_t(height);
   img->argb.assign(size_t(width * height), 0);

@@ -42,7 +42,9 @@ struct Image {
 constexpr uint32_t kMaxImageSide = 16384;
 constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
 
-// Sizes the image (argb filled with 0); false with a reason when the sides are impossible.
+// False with a reason when the sides are impossible (zero or beyond the limits above).
+bool CheckImageSize(uint64_t width, uint64_t height, std::string* why);
+// Sizes the image (argb filled with 0) after the same check.
 bool AllocateImage(Image* img, uint64_t width, uint64_t height, std::string* why);
 
 // Each decoder: true and *img filled, or false with *why set and *img unspecified.

@@ -48,10 +48,15 @@ bool DecodePpm(const uint8_t* data, size_t size, Image* img, std::string* why) {
     *why = "portable image header is malformed";
     return false;
   }
-  if (!AllocateImage(img, w, h, why)) return false;
+  if (!CheckImageSize(w, h, why)) return false;
   bool colour = kind == '3' || kind == '6', text = kind == '2' || kind == '3';
   uint32_t channels = colour ? 3 : 1;
   size_t samples = size_t(w) * h * channels;
+  if (samples > size) {  // every sample takes at least a byte, in either form
+    *why = "portable image data is truncated";
+    return false;
+  }
+  if (!AllocateImage(img, w, h, why)) return false;
   uint32_t sampleBytes = maxval > 255 ? 2 : 1;
   if (!text) {
     if (c.i >= size || !isspace(data[c.i])) {

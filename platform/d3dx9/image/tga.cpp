@@ -69,6 +69,15 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* img, std::string* why) {
     for (uint32_t k = 0; k < cmapLen; ++k) cmap[k] = ToArgb(data + pos + k * eb, eb, false, alpha16);
     pos += size_t(cmapLen) * eb;
   }
+  if (!CheckImageSize(w, h, why)) return false;
+  {
+    // Plain data holds every pixel; a run packet of 1 + depth bytes gives at most 128.
+    uint64_t px = uint64_t(w) * h, left = size - pos, pb0 = (bpp + 7) / 8;
+    if (rle ? px > left / (1 + pb0) * 128 + 128 : px * pb0 > left) {
+      *why = "TGA pixel data is truncated";
+      return false;
+    }
+  }
   if (!AllocateImage(img, w, h, why)) return false;
 
   uint32_t pb = (bpp + 7) / 8;
