@@ -151,6 +151,7 @@ class Buffer : public Object<Iface> {
 
   GLuint glBuffer() const { return buffer_; }
   UINT length() const { return static_cast<UINT>(data_.size()); }
+  const uint8_t* bytes() const { return data_.data(); }
   D3DFORMAT format() const { return format_; }
   D3DPOOL pool() const { return pool_; }
 

@@ -1,5 +1,6 @@
 // Drawing: the one flush before each draw (targets, raster state, the generated program
 // and its uniforms, textures and samplers) and the batching of user-pointer draws.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -113,6 +114,8 @@ UINT VertexCount(D3DPRIMITIVETYPE t, UINT prims) {
     default: return 0;
   }
 }
+
+constexpr UINT kMaxPrimitives = 0xFFFFFF;  // as GetDeviceCaps reports
 
 int PrimitiveClass(D3DPRIMITIVETYPE t) {
   if (t == D3DPT_POINTLIST) return 1;
@@ -349,6 +352,7 @@ HRESULT Device::CheckDraw(const char* call, D3DPRIMITIVETYPE type, UINT count, U
   if (!inScene_) return FAIL(call, "drawing outside BeginScene and EndScene");
   if (!layout_.valid) return FAIL(call, "no vertex format set (SetFVF)");
   if (count == 0) return FAIL(call, "no primitives");
+  if (count > kMaxPrimitives) return FAIL(call, "%u primitives (at most %u)", count, kMaxPrimitives);
   *vertices = VertexCount(type, count);
   return D3D_OK;
 }
@@ -427,7 +431,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
   if (!stream_) return FAIL(call, "no vertex buffer on stream 0");
   UINT stride = streamStride_;
   if (stride < layout_.size) return FAIL(call, "stride %u is less than the %u bytes of the FVF", stride, layout_.size);
-  uint64_t end = uint64_t(streamOffset_) + uint64_t(start + n - 1) * stride + layout_.size;
+  uint64_t end = uint64_t(streamOffset_) + (uint64_t(start) + n - 1) * stride + layout_.size;
   if (end > stream_->length()) return FAIL(call, "vertices %u to %u run past the vertex buffer", start, start + n - 1);
   FlushBatch();
   if (HRESULT hr = Prepare(type, layout_); hr != D3D_OK) return hr;
@@ -444,11 +448,21 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
   if (!stream_) return FAIL(call, "no vertex buffer on stream 0");
   if (!indices_) return FAIL(call, "no index buffer (SetIndices)");
   UINT isize = indices_->format() == D3DFMT_INDEX32 ? 4 : 2;
-  if (uint64_t(startIndex + n) * isize > indices_->length())
+  if ((uint64_t(startIndex) + n) * isize > indices_->length())
     return FAIL(call, "indices %u to %u run past the index buffer", startIndex, startIndex + n - 1);
   if (streamStride_ < layout_.size) return FAIL(call, "stride %u is less than the FVF's %u bytes", streamStride_, layout_.size);
   if (baseVertex < 0 && streamOffset_ < uint64_t(-int64_t(baseVertex)) * streamStride_)
     return FAIL(call, "base vertex %d lies before the vertex buffer", baseVertex);
+  // Every vertex the indices reach must lie in the vertex buffer: GL would read past it.
+  uint32_t hi = 0;
+  const uint8_t* ip = indices_->bytes() + size_t(startIndex) * isize;
+  for (UINT i = 0; i < n; ++i) {
+    uint32_t v = isize == 4 ? reinterpret_cast<const uint32_t*>(ip)[i] : reinterpret_cast<const uint16_t*>(ip)[i];
+    hi = std::max(hi, v);
+  }
+  int64_t last = int64_t(baseVertex) + hi;
+  if (uint64_t(streamOffset_) + uint64_t(last) * streamStride_ + layout_.size > stream_->length())
+    return FAIL(call, "index %u (base vertex %d) reaches past the vertex buffer", hi, baseVertex);
   FlushBatch();
   if (HRESULT hr = Prepare(type, layout_); hr != D3D_OK) return hr;
   glc_.SetVertexInput(stream_->glBuffer(), streamOffset_, streamStride_, layout_);

@@ -14,6 +14,7 @@ namespace d3d9 {
 
 namespace {
 constexpr UINT kMaxTextureSize = 8192;
+constexpr UINT kMaxBufferBytes = 256u << 20;
 
 UINT FullChain(UINT w, UINT h) {
   UINT levels = 1;
@@ -97,6 +98,10 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
   *out = nullptr;
   if (shared) return FAIL(call, "shared resources are not supported");
   if (length == 0) return FAIL(call, "a buffer of 0 bytes");
+  if (length > kMaxBufferBytes) {
+    plat::LogFailure(call, "%u bytes (at most %u)", length, kMaxBufferBytes);
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
   if (usage & ~(D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_DONOTCLIP |
                 D3DUSAGE_POINTS))
     return FAIL(call, "usage 0x%x is not supported", usage);
@@ -120,6 +125,10 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
   if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)
     return FAIL(call, "%s is not an index format", FormatName(format));
   if (length < (format == D3DFMT_INDEX32 ? 4u : 2u)) return FAIL(call, "a buffer of %u bytes", length);
+  if (length > kMaxBufferBytes) {
+    plat::LogFailure(call, "%u bytes (at most %u)", length, kMaxBufferBytes);
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
   if (usage & ~(D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC | D3DUSAGE_SOFTWAREPROCESSING | D3DUSAGE_DONOTCLIP |
                 D3DUSAGE_POINTS))
     return FAIL(call, "usage 0x%x is not supported", usage);

@@ -346,6 +346,11 @@ TEST_F(DrawTest, DirectionalLightOnAnIndexedMesh) {
     BOOL normalize;
     float ndl;
   } cases[] = {{1, FALSE, 0.5f}, {3, TRUE, 0.5f}, {3, FALSE, 0.5f / 3}};
+  // Indices that reach past the vertex buffer are refused.
+  dev_->BeginScene();
+  EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 2, 2), D3DERR_INVALIDCALL);
+  dev_->EndScene();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "scale " << c.scale << " normalize " << c.normalize);
     D3DMATRIX world{};
