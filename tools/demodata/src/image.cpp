@@ -175,6 +175,30 @@ void Image::Draw(const Image& src, int x, int y) {
     }
 }
 
+void Image::Outline(float width, Color c) {
+  int r = static_cast<int>(std::ceil(width));
+  std::vector<float> cover(px_.size(), 0.0f);
+  for (int y = 0; y < h_; ++y)
+    for (int x = 0; x < w_; ++x) {
+      float best = 0;
+      for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+          int sx = x + dx, sy = y + dy;
+          if (sx < 0 || sy < 0 || sx >= w_ || sy >= h_) continue;
+          float a = At(sx, sy).a * Clamp01(width + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)));
+          best = std::max(best, a);
+        }
+      cover[static_cast<size_t>(y) * w_ + x] = best;
+    }
+  for (int y = 0; y < h_; ++y)
+    for (int x = 0; x < w_; ++x) {
+      Color top = At(x, y);
+      Color under = WithAlpha(c, c.a * cover[static_cast<size_t>(y) * w_ + x]);
+      At(x, y) = under;
+      Put(x, y, top, 1.0f);
+    }
+}
+
 Image Image::Scaled(int w, int h) const {
   Image out(w, h);
   for (int y = 0; y < h; ++y)

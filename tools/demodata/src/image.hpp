@@ -52,6 +52,8 @@ class Image {
   void VerticalGradient(Color top, Color bottom);
   // Copies src onto this canvas at (x, y) with source-over blending.
   void Draw(const Image& src, int x, int y);
+  // Draws an outline of the given width round everything opaque, behind it.
+  void Outline(float width, Color c);
   // A copy scaled to w x h with bilinear filtering.
   Image Scaled(int w, int h) const;
 

@@ -81,9 +81,9 @@ Image Portrait(const Looks& k, bool big) {
   Image img(240, 360);
   float cx = 120, hy = 130, hr = big ? 62 : 56;
   // Body and shoulders.
-  img.RoundRect(cx - 100, 250, cx + 100, 420, 60, k.jacket);
-  img.Polygon({{cx - 30, 236}, {cx, 290}, {cx + 30, 236}}, k.trim);
-  img.Rect(cx - 18, hy + hr - 16, cx + 18, 250, k.skin);
+  img.RoundRect(cx - 100, 212, cx + 100, 420, 60, k.jacket);
+  img.Polygon({{cx - 30, 206}, {cx, 262}, {cx + 30, 206}}, k.trim);
+  img.Rect(cx - 18, hy + hr - 16, cx + 18, 214, k.skin);
   if (k.hairStyle == 1) img.Disc(cx + 62, hy - 10, 30, k.hair);  // ponytail behind the head
   img.Disc(cx, hy, hr, k.skin);
   // Hair.
@@ -121,7 +121,11 @@ Image Portrait(const Looks& k, bool big) {
     img.Disc(ex + 1, ey + 2, 3.5f, Hex(0x101010));
     img.Disc(ex + 3, ey - 2, 2, pal::White());
   }
-  img.Line(cx - 10, hy + 34, cx + 10, hy + 34, 3, Hex(0xA04040));
+  for (int i = 0; i < 8; ++i) {
+    float a0 = 0.5f + 0.27f * i, a1 = a0 + 0.27f;
+    img.Line(cx + std::cos(a0) * 12, hy + 26 + std::sin(a0) * 8, cx + std::cos(a1) * 12, hy + 26 + std::sin(a1) * 8,
+             2.5f, Hex(0xA04040));
+  }
   img.Disc(cx - 36, hy + 24, 8, WithAlpha(Hex(0xFF8080), 0.35f));
   img.Disc(cx + 36, hy + 24, 8, WithAlpha(Hex(0xFF8080), 0.35f));
   if (k.hairStyle == 0) {
@@ -137,6 +141,7 @@ Image Portrait(const Looks& k, bool big) {
     img.Line(cx + 60, 340, cx + 96, 230, 10, Hex(0xB0B8C0));
     img.Ring(cx + 98, 224, 11, 7, Hex(0xB0B8C0));
   }
+  img.Outline(2.5f, Hex(0x2A1A10));
   return img;
 }
 
