@@ -288,6 +288,8 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const v
   if (lostRemaining_ > 0 || notReset_) {
     // A lost frame is not shown, but it still counts and is paced, so that the run goes
     // on to its end whatever the caller does about the loss.
+    plat::LogFailure("Present", lostRemaining_ > 0 ? "the device is lost (STARGLADE_LOSE_DEVICE)"
+                                                   : "the device is lost until Reset succeeds");
     if (lostRemaining_ > 0) --lostRemaining_;
     plat::FrameDone();
     return D3DERR_DEVICELOST;
@@ -309,7 +311,10 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const v
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
   if (!pp) return FAIL("Reset", "null present parameters");
-  if (lostRemaining_ > 0) return D3DERR_DEVICELOST;
+  if (lostRemaining_ > 0) {
+    plat::LogFailure("Reset", "the device is still lost (STARGLADE_LOSE_DEVICE)");
+    return D3DERR_DEVICELOST;
+  }
   if (const char* why = CheckPresentParameters(*pp)) {
     notReset_ = true;
     return FAIL("Reset", "%s", why);

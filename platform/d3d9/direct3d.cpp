@@ -117,6 +117,7 @@ HRESULT Direct3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
   if (!mode) return FAIL("GetAdapterDisplayMode", "null mode pointer");
   SDL_DisplayMode dm{};
   if (!EnsureVideo() || SDL_GetDesktopDisplayMode(0, &dm) != 0) {
+    plat::LogFailure("GetAdapterDisplayMode", "no desktop mode (%s): reporting 640 x 480 at 60 Hz", SDL_GetError());
     dm.w = 640;
     dm.h = 480;
     dm.refresh_rate = 60;
