@@ -204,3 +204,18 @@ TEST_F(SpriteDrawTest, PointSpritesShowTheWholeTextureSizedByDistance) {
   queue_.Clear();
   white->Release();
 }
+
+TEST_F(SpriteDrawTest, SortedItemsDrawFarToNearSoTheNearOneShows) {
+  // Depth writes are off during the queue, so the item drawn last covers the others.
+  SpriteItem nearItem = ItemAt(0, 0, 0, kSpriteQuad, tex_);
+  SpriteItem farItem = ItemAt(0, 0, 5, kSpriteQuad, tex_);
+  nearItem.colour = 0xFFFF0000;
+  farItem.colour = 0xFF00FF00;
+  queue_.Add(nearItem);
+  queue_.Add(farItem);
+  Frame(0xFF000000);
+  EXPECT_EQ(Pixel(80, 60) & 0xFFFFFF, 0x00FF00u);  // in the order added: the far one last
+  queue_.Sort();
+  Frame(0xFF000000);
+  EXPECT_EQ(Pixel(80, 60) & 0xFFFFFF, 0xFF0000u);
+}
