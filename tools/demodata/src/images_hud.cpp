@@ -55,19 +55,6 @@ Image Bubble(int size, bool hollow, Color c) {
   return img;
 }
 
-// A round dial plate with tick marks.
-void DialPlate(Image& img, float cx, float cy, float r, int ticks) {
-  img.Disc(cx, cy, r, pal::BrassDark());
-  img.Disc(cx, cy, r - 2, pal::Brass());
-  img.Disc(cx, cy, r - 5, pal::DeepNavy());
-  for (int i = 0; i < ticks; ++i) {
-    float a = 6.2831853f * i / ticks;
-    float len = (i % 5 == 0) ? 0.22f : 0.12f;
-    img.Line(cx + std::cos(a) * (r - 7), cy + std::sin(a) * (r - 7), cx + std::cos(a) * (r - 7) * (1 - len),
-             cy + std::sin(a) * (r - 7) * (1 - len), i % 5 == 0 ? 2.0f : 1.0f, pal::Cream());
-  }
-}
-
 // A needle pivoting at (px, py) pointing towards (tx, ty), with a counterweight.
 void Needle(Image& img, float px, float py, float tx, float ty, float width, Color c) {
   float dx = tx - px, dy = ty - py, l = std::hypot(dx, dy);
@@ -132,24 +119,36 @@ void WriteHudImages(Output& out) {
   SavePng(out, kDir + "b6.png", Glass(26, 140));
   SavePng(out, kDir + "b7.png", Bubble(6, true, Hex(0xFFE0B0)));
 
-  // Instrument cluster. s7: the backplate at (490, 330), 150 x 150.
+  // Instrument cluster, drawn in the order s1 to s9; every needle and the bezel turn about the
+  // main dial's centre at screen (558.5, 400). s7 is drawn after the dials: a frame with a
+  // clear middle, 138 x 140 at (490, 330).
   {
-    Image plate(150, 150);
-    plate.RoundRect(2, 2, 148, 148, 26, WithAlpha(pal::DeepNavy(), 0.85f));
-    plate.RoundRect(2, 2, 148, 148, 26, WithAlpha(pal::Brass(), 0.0f));
-    plate.Ring(75, 75, 70, 3, pal::BrassDark());
-    for (int i = 0; i < 4; ++i) {
-      float x = (i & 1) ? 132 : 18, y = (i & 2) ? 132 : 18;
-      plate.Disc(x, y, 4, pal::Brass());
+    Image frame(138, 140);
+    float cx = 68.5f, cy = 70;
+    frame.Ring(cx, cy, 63, 9, pal::BrassDark());
+    frame.Ring(cx, cy, 63, 5, pal::Brass());
+    frame.Ring(cx, cy, 58, 1.5f, WithAlpha(pal::Cream(), 0.7f));
+    for (int i = 0; i < 6; ++i) {
+      float a = 6.2831853f * i / 6 + 0.5236f;
+      frame.Disc(cx + std::cos(a) * 63, cy + std::sin(a) * 63, 3.2f, pal::Cream());
     }
-    SavePng(out, kDir + "s7.png", plate);
+    frame.RoundRect(cx - 26, 122, cx + 26, 138, 6, pal::BrassDark());
+    bold.DrawCentred(frame, "ALT", cx, 135, 11, pal::Cream());
+    SavePng(out, kDir + "s7.png", frame);
   }
   {
-    // s4: the compass dial at (501, 360), 82 x 82.
-    Image dial(82, 82);
-    DialPlate(dial, 41, 41, 40, 40);
-    bold.DrawCentred(dial, "N", 41, 22, 11, pal::Red());
-    bold.DrawCentred(dial, "S", 41, 70, 10, pal::Cream());
+    // s4: the dial face at (501, 360), 116 x 80, dark glass with a scale arc; the first needle
+    // shows through it, the second lies on it.
+    Image dial(116, 80);
+    float cx = 57.5f, cy = 40;
+    dial.Disc(cx, cy, 38, WithAlpha(pal::DeepNavy(), 0.55f));
+    for (int i = 0; i <= 20; ++i) {
+      float a = 3.14159f * (0.8f + 1.4f * i / 20);
+      float r0 = i % 5 == 0 ? 28 : 32;
+      dial.Line(cx + std::cos(a) * r0, cy + std::sin(a) * r0, cx + std::cos(a) * 36, cy + std::sin(a) * 36,
+                i % 5 == 0 ? 2.0f : 1.0f, i > 15 ? pal::Red() : pal::Cream());
+    }
+    bold.DrawCentred(dial, "x100", cx, cy + 22, 9, WithAlpha(pal::Cream(), 0.8f));
     SavePng(out, kDir + "s4.png", dial);
   }
   {
