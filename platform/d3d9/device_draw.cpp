@@ -409,16 +409,17 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
       for (uint32_t i = 0; i < count; ++i) ix.insert(ix.end(), {base + i, base + i + 1});
       break;
     case D3DPT_TRIANGLESTRIP:
-      // Odd triangles swap their first two vertices to keep the strip's winding.
+      // Odd triangles turn round to keep the strip's winding; each triangle still starts
+      // with the vertex that gives its flat colour (vertex i, as Direct3D and GL take it).
       for (uint32_t i = 0; i < count; ++i) {
         if (i & 1)
-          ix.insert(ix.end(), {base + i + 1, base + i, base + i + 2});
+          ix.insert(ix.end(), {base + i, base + i + 2, base + i + 1});
         else
           ix.insert(ix.end(), {base + i, base + i + 1, base + i + 2});
       }
       break;
-    default:  // fan
-      for (uint32_t i = 0; i < count; ++i) ix.insert(ix.end(), {base, base + i + 1, base + i + 2});
+    default:  // fan: triangle i takes its flat colour from vertex i + 1, not the centre
+      for (uint32_t i = 0; i < count; ++i) ix.insert(ix.end(), {base + i + 1, base + i + 2, base});
       break;
   }
   return D3D_OK;

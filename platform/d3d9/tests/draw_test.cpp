@@ -480,6 +480,31 @@ TEST_F(DrawTest, EveryPrimitiveTypeThroughTheBatch) {
   dev_->EndScene();
   EXPECT_EQ(Pixel(18, 5) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(Pixel(5, 18) & 0xFFFFFF, 0xFFFFFFu);
+
+  // Flat shading takes each triangle's first vertex: in a strip vertex i, in a fan vertex
+  // i + 1 (the centre gives no triangle its colour).
+  dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  TLVertex s2[4] = {strip[0], strip[1], strip[2], strip[3]};
+  s2[0].color = 0xFFFF0000;
+  s2[1].color = 0xFF00FF00;
+  TLVertex f2[4] = {fan[0], fan[1], fan[2], fan[3]};
+  f2[0].color = 0xFFFFFFFF;
+  f2[1].color = 0xFFFF0000;
+  f2[2].color = 0xFF00FF00;
+  struct Flat {
+    D3DPRIMITIVETYPE type;
+    const TLVertex* v;
+    int x0, y0, x1, y1;  // inside triangle 0 and triangle 1
+  } flats[] = {{D3DPT_TRIANGLESTRIP, s2, 5, 5, 18, 18}, {D3DPT_TRIANGLEFAN, f2, 16, 6, 6, 16}};
+  for (const Flat& f : flats) {
+    SCOPED_TRACE(f.type == D3DPT_TRIANGLESTRIP ? "flat strip" : "flat fan");
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    dev_->BeginScene();
+    ASSERT_EQ(dev_->DrawPrimitiveUP(f.type, 2, f.v, sizeof(TLVertex)), D3D_OK);
+    dev_->EndScene();
+    EXPECT_EQ(Pixel(f.x0, f.y0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(f.x1, f.y1) & 0xFFFFFF, 0x00FF00u);
+  }
 }
 
 TEST_F(DrawTest, BeginSceneTwiceFailsAndBreaksNothing) {
