@@ -5,11 +5,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "stage/stage_sound.h"
 #include "stage/stage_types.h"
 #include "toolkit/camera.h"
 #include "toolkit/sprite_queue.h"
 #include "toolkit/texture_manager.h"
+
+CPlayerCraft g_Player;
 
 namespace {
 constexpr int kTexBurner = 20;

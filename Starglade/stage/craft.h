@@ -1,4 +1,4 @@
-// The player's aircraft (first draft of the declarations; the craft implements them).
+// The player's aircraft: flight model, life, boost, hit shake and the visual extras.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,10 @@
-// Enemy nodes and the one enemy list of a stage (first draft of the declarations; the enemy
-// manager and the enemy kinds implement them).
+// Enemy nodes and the one enemy list of a stage: the manager (enemy_manager.cpp) and the four
+// small kinds (zako.cpp, flying_base.cpp).
+//
+// Removed nodes: the manager frees a node as it unlinks it, so no pointer to a node may be
+// kept past the frame in which it was taken, except through the manager's notice: before a
+// node is freed (UpdateAll or Clear) the manager calls ForgetEnemyNode, which clears every
+// missile target and lock entry that points at it. Cut-scenes read the list afresh each frame.
 #pragma once
 
 #include <windows.h>
@@ -53,7 +58,12 @@ struct EnemyManager {
   void (*Clear)(EnemyManager* list);
   EnemyNode* head;  // sentinel; head->next is the first node
   int total;
-  BYTE kindCount[4];  // live nodes of kinds 0 to 3
+  int kindCount[4];  // live nodes of kinds 0 to 3 (int: a busy stage cannot wrap them)
+  // ZAKO1 records of removed nodes: the survivors of a formation still read them, so they
+  // are kept here and freed by Clear.
+  void** retired;
+  int retiredCount;
+  int retiredCapacity;
 };
 
 EnemyManager* EnemyManager_Init(EnemyManager* list);
@@ -64,6 +74,14 @@ void EnemyManager_UpdateAll(EnemyManager* list, CPlayerCraft* player, int* score
 void EnemyManager_Clear(EnemyManager* list);
 
 extern EnemyManager* g_EnemyList;
+
+// Allocates a manager record, stores EnemyManager_Init in its first slot and calls it; NULL
+// when out of memory.
+EnemyManager* NewEnemyManager();
+// Called by the manager just before it frees a node: drops every reference the weapons hold.
+void ForgetEnemyNode(EnemyNode* node);
+// A zero-filled node (calloc), as every creator starts one; NULL when out of memory.
+EnemyNode* NewEnemyNode();
 
 // Records of the small kinds.
 struct Zako1Formation {
@@ -86,7 +104,7 @@ struct Zako2Record {
 
 struct FlyingBaseRecord {
   CXMesh* propMesh;
-  BYTE* zako2Count;
+  int* zako2Count;  // the enemy list's live count of kind 1
   BYTE launchTimer;
   BYTE launchedCount;
   DWORD sinkTimer;

@@ -1,5 +1,5 @@
-// The player's eight homing missiles and the lock-on (first draft of the declarations; the
-// missiles implement them).
+// The player's eight homing missiles and the lock-on. Targets are enemy nodes; the enemy list
+// calls ForgetTarget before it frees a node, so no entry ever points at a removed node.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +37,9 @@ class HomingMissiles {
   void Update();
   void DrawMissiles(IDirect3DDevice9* device, CXMesh* mesh);
   void DrawLockMarkers(ID3DXSprite* sprite);
+  // Drops every lock entry and missile target that points at node (a missile left without a
+  // target ends at its next homing step).
+  void ForgetTarget(const EnemyNode* node);
 
   EnemyNode* targets[kMissileSlots];
   MissileSlot slots[kMissileSlots];

@@ -11,6 +11,8 @@
 #include "toolkit/sprite_queue.h"
 #include "toolkit/texture_manager.h"
 
+ShotPool g_PlayerShots;
+
 namespace {
 constexpr int kCooldown = 6;
 constexpr float kMuzzleOffset = 2.0f;

@@ -1,4 +1,4 @@
-// The straight-shot pool (first draft of the declarations; the shot pool implements them).
+// The straight-shot pool of the player's gun, the ZAKO2 fighters and the boss guns.
 #pragma once
 
 #include <windows.h>

@@ -1,17 +1,11 @@
 // Sound helpers of the stage pieces.
 #include "stage/stage_sound.h"
 
-#include <vector>
-
 #include <Tonewell.h>
 
 #include "shell/shell.h"
 #include "stage/stage_types.h"
 #include "toolkit/camera.h"
-
-namespace {
-std::vector<IDirectSoundBuffer8*> g_RetiredCopies;
-}
 
 void PlayOnce(IDirectSoundBuffer8* buffer) {
   if (buffer) buffer->Play(0, 0, 0);
@@ -38,26 +32,3 @@ IDirectSoundBuffer8* DuplicateStageSound(int slot) {
   return copy;
 }
 
-void RetireSoundCopy(IDirectSoundBuffer8* copy) {
-  if (copy) g_RetiredCopies.push_back(copy);
-}
-
-void ReapSoundCopies() {
-  size_t kept = 0;
-  for (IDirectSoundBuffer8* copy : g_RetiredCopies) {
-    DWORD status = 0;
-    if (SUCCEEDED(copy->GetStatus(&status)) && (status & DSBSTATUS_PLAYING)) {
-      g_RetiredCopies[kept++] = copy;
-    } else {
-      copy->Release();
-    }
-  }
-  g_RetiredCopies.resize(kept);
-}
-
-void ReleaseSoundCopies() {
-  for (IDirectSoundBuffer8* copy : g_RetiredCopies) copy->Release();
-  g_RetiredCopies.clear();
-}
-
-int RetiredSoundCopies() { return static_cast<int>(g_RetiredCopies.size()); }

@@ -13,12 +13,6 @@ void PlayAt(IDirectSoundBuffer8* buffer, const D3DXVECTOR3& position);
 // Stage sound slot n (NULL when out of range or not loaded).
 IDirectSoundBuffer8* StageSound(int slot);
 
-// Copies of stage sounds made for enemy records. A copy is kept alive past its record while it
-// still plays (a death sound goes on after the node is gone): the record hands it back with
-// RetireSoundCopy, stopped copies are released by ReapSoundCopies (each enemy pass), and
-// ReleaseSoundCopies releases every copy still held (the enemy list's destruction).
+// A copy of stage sound slot n for an object of its own (NULL without a device or sound). The
+// object hands it to KeepStageSoundCopy when it goes, so that a death sound plays on.
 IDirectSoundBuffer8* DuplicateStageSound(int slot);
-void RetireSoundCopy(IDirectSoundBuffer8* copy);
-void ReapSoundCopies();
-void ReleaseSoundCopies();
-int RetiredSoundCopies();
