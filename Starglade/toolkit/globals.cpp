@@ -4,7 +4,8 @@
 Texture_Manager g_TextureManager;
 CCamera g_Camera;
 ViewFrustum g_ViewFrustum;  // all zero until the first BuildViewFrustum
-CSpriteQueue g_SpriteQueue;
+// The items first: they are destroyed after the queue, whose destructor clears them.
 std::vector<SpriteItem> g_SpriteItems;
+CSpriteQueue g_SpriteQueue;
 CRenderTarget g_RenderTarget;
 CEdgeOutline g_EdgeOutline;

@@ -7,7 +7,10 @@
 
 Texture_Manager::Texture_Manager() = default;
 
-Texture_Manager::~Texture_Manager() { ReleaseAllTextures(); }
+Texture_Manager::~Texture_Manager() {
+  if (!textures.empty())
+    fprintf(stderr, "Texture_Manager: %zu textures still stored at exit\n", textures.size());
+}
 
 void Texture_Manager::Append(const char* name, IDirect3DTexture9* texture) {
   names.push_back(name);

@@ -11,8 +11,8 @@
 class Texture_Manager {
  public:
   Texture_Manager();
-  // Releases whatever a scene left stored (resources hold their device, so this is safe at
-  // exit even after the device is gone).
+  // Frees the arrays but releases no texture: every scene empties the store when it leaves,
+  // and at exit the graphics system may already be shut down.
   ~Texture_Manager();
 
   // Loads the file unscaled into power-of-two sides and appends it, unless the name is stored.
