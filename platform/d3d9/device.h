@@ -105,7 +105,7 @@ class Device final : public IDirect3DDevice9 {
   void ReleaseBindings();
   bool CreateImplicitSurfaces();
   void DestroyImplicitSurfaces();
-  bool Changing();  // called before a setter changes a value: ends the pending batch
+  void Changing();  // called before a setter changes a value: ends the pending batch
   HRESULT Prepare(D3DPRIMITIVETYPE type, const FvfLayout& layout);
   void BuildRaster(RasterState* r) const;
   void BuildKey(FfKey* k, D3DPRIMITIVETYPE type, const FvfLayout& layout) const;

@@ -150,10 +150,9 @@ void Device::ResetState() {
   ++uniformSerial_;
 }
 
-bool Device::Changing() {
+void Device::Changing() {
   FlushBatch();
   ++uniformSerial_;
-  return true;
 }
 
 // ---------------------------------------------------------------- transforms

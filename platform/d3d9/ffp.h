@@ -58,7 +58,6 @@ struct FfKey {
 
   bool operator==(const FfKey& o) const { return memcmp(this, &o, sizeof *this) == 0; }
 };
-static_assert(sizeof(FfKey) % 1 == 0, "plain bytes");
 
 struct FfKeyHash {
   size_t operator()(const FfKey& k) const {
