@@ -103,6 +103,14 @@ void ChapterCard(Script& s, const std::string& card) {
   s.Cmd("lyvis", Q("card") + ",0");
 }
 
+// Clears what a script cut short may have left (a stage lost during its dialogue, a result
+// scene left early): windows, frames and the layers these scripts make. Deleting what is not
+// there does nothing.
+void Tidy(Script& s) {
+  s.Cmd("msdel", "");
+  for (const char* layer : {"face", "card", "chara", "bg"}) s.Cmd("lydel", Q(layer));
+}
+
 void CloseAdventure(Script& s) {
   s.Cmd("msvis", "1,0");
   s.Cmd("effect", "0,6", "");
@@ -116,6 +124,7 @@ void CloseAdventure(Script& s) {
 
 std::string Adventure1() {
   Script s("第1話 港の朝: 港に鉄クズ団の機械が迫る");
+  Tidy(s);
   s.Comment("タイトルの白いフェードから続けて、白で覆ったところから始める");
   s.Cmd("effect", "1,255", "");
   s.Cmd("lycrl", "10," + Q("bg"));
@@ -168,6 +177,7 @@ std::string Adventure1() {
 
 std::string Adventure2() {
   Script s("第2話 夕暮れの海: 海のヌシの話");
+  Tidy(s);
   s.Comment("ステージの終わりの黒から続けて、黒で覆ったところから始める");
   s.Cmd("effect", "0,255", "");
   s.Cmd("lycrl", "10," + Q("bg"));
@@ -210,6 +220,7 @@ std::string Adventure2() {
 
 std::string Adventure3() {
   Script s("第3話 夕焼けの飛行船: 最後の切り札");
+  Tidy(s);
   s.Comment("白く光ったところから夕焼けが見えてくる");
   s.Cmd("effect", "1,255", "");
   s.Cmd("lycrl", "10," + Q("bg"));
@@ -242,6 +253,7 @@ std::string Adventure3() {
 
 std::string Adventure4() {
   Script s("最終話 港の夜: 平和がもどる (このあと結果の場面へ)");
+  Tidy(s);
   s.Comment("丸いマスクで一度に覆い、中心から開いていく");
   s.Cmd("effect", "2,255," + Q(kAdv + "mask_circle.png"), "");
   s.Cmd("lycrl", "10," + Q("bg"));
@@ -305,6 +317,7 @@ std::string MidStage(const std::string& comment, const std::vector<std::pair<std
 std::string Reward(const std::string& comment, const std::string& verdict, const std::string& item,
                    const std::string& closing) {
   Script s(comment);
+  Tidy(s);
   s.Cmd("msfrm", "1," + Q(kAdv + "frame.png") + ",24,18,584,118");
   s.Cmd("msfnt", std::string("20,") + kFont + ",255,255,255,255");
   s.Cmd("msadd", "1,1,40,356");
