@@ -68,7 +68,8 @@ void DrawStageHud(ID3DXSprite* sprite, Texture_Manager* store, HudState* hud, St
   h.Id(13, 302.5f + 30.0f * v.yawRate, 222.5f + 30.0f * v.pitchRate, 0xFFFFFFFF, &half);
 
   // 4, 5. Energy bar and the wave on it.
-  int eh = v.energy * 222 / 1000;
+  // Energy below 0 (hurt again in the frame before the game over) shows an empty bar.
+  int eh = (v.energy > 0 ? v.energy : 0) * 222 / 1000;
   RECT bar = {0, 0, 41, eh};
   h.Draw(store->GetTexture(1), &bar, 573.0f, static_cast<float>(281 - eh), 0x9FFFFFFF);
   RECT wave = {static_cast<LONG>(hud->waveScroll), 0, static_cast<LONG>(hud->waveScroll + 40.0f),
@@ -113,7 +114,7 @@ void DrawStageHud(ID3DXSprite* sprite, Texture_Manager* store, HudState* hud, St
   hud->spinNeedle = static_cast<int>(static_cast<float>(hud->spinNeedle) + hud->spinStep);
 
   // 11. Boost bar.
-  int hb = v.boostGauge * 140 / 1000;
+  int hb = (v.boostGauge > 0 ? v.boostGauge : 0) * 140 / 1000;
   RECT boost = {0, 0, 26, hb};
   h.Draw(store->GetTexture(60), &boost, 522.0f, static_cast<float>(295 - hb), 0x9FFFFFFF);
   h.Id(61, 520.0f, 130.0f);

@@ -1,0 +1,24 @@
+# Stage and scene-flow tests. They compile the pieces they test with them, so that they need
+# none of the stage's other objects; they are game code and read the test driver through the
+# platform's internal header.
+set(STARGLADE_STAGE_TESTS ${CMAKE_CURRENT_LIST_DIR})
+set(STARGLADE_TOOLKIT_TESTS_DIR ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests)
+
+starglade_add_gtest(stage_pieces_tests GAME_CODE
+    SOURCES ${STARGLADE_STAGE_TESTS}/virtual_clock.cpp
+            ${STARGLADE_STAGE_TESTS}/hud_pieces_test.cpp
+            ${STARGLADE_STAGE_TESTS}/stage_state_test.cpp
+            ${STARGLADE_STAGE_TESTS}/script_list_test.cpp
+            ${STARGLADE_STAGE_TESTS}/hud_draw_test.cpp
+            ${STARGLADE_TOOLKIT_TESTS_DIR}/fixtures.cpp
+            ${STARGLADE_STAGE_DIR}/hud_pieces.cpp
+            ${STARGLADE_STAGE_DIR}/stage_controls.cpp
+            ${STARGLADE_STAGE_DIR}/stage_hud.cpp
+            ${STARGLADE_STAGE_DIR}/stage_globals.cpp
+            ${STARGLADE_STAGE_DIR}/stage_resources.cpp
+            ${STARGLADE_STAGE_DIR}/../shell/scene_flow_list.cpp
+    LIBS StargladeToolkit StargladeShell Platform)
+if(TARGET stage_pieces_tests)
+  target_include_directories(stage_pieces_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
+      ${STARGLADE_TOOLKIT_TESTS_DIR} ${STARGLADE_STAGE_DIR}/.. ${CMAKE_SOURCE_DIR}/include)
+endif()
