@@ -1,4 +1,5 @@
 # The game's 3D toolkit: a static library of its own, so that its tests need not link the game.
+include_guard(GLOBAL)
 set(STARGLADE_TOOLKIT_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(StargladeToolkit STATIC
     ${STARGLADE_TOOLKIT_DIR}/texture_manager.cpp

@@ -356,3 +356,38 @@ TEST_F(OutlineTest, LinesAreDrawnDarkAtTheBorderAndAFailedCreateDrawsNothing) {
   EXPECT_EQ(empty.lineCount, 0u);
   empty.Release();
 }
+
+TEST_F(RenderTest, RayHitsMeshLooksAheadOfTheShooterOnly) {
+  dir_.Write("cube.x", XCube({1, 1, 1, 1, ""}));
+  CXMesh cube;
+  ASSERT_EQ(cube.Load(dev_, "cube.x"), 1);
+  auto Shooter = [](float x, float y, float z, float yawDegrees) {
+    D3DXMATRIX r, t;
+    D3DXMatrixRotationY(&r, yawDegrees * kDegToRad);
+    D3DXMatrixTranslation(&t, x, y, z);
+    D3DXMatrixMultiply(&r, &r, &t);
+    return r;
+  };
+  D3DXMATRIX flat;
+  D3DXMatrixScaling(&flat, 1, 0, 1);
+  D3DXMATRIX twice;
+  D3DXMatrixScaling(&twice, 2, 2, 2);
+  struct Case {
+    const char* what;
+    D3DXMATRIX shooter, meshWorld;
+    BOOL hit;
+  } const cases[] = {
+      {"just outside, flying toward it", Shooter(0, 0, -1.01f, 0), Identity(), 1},
+      {"just outside, flying away", Shooter(0, 0, -1.01f, 180), Identity(), 0},
+      {"far off, toward it", Shooter(0, 0, -500, 0), Identity(), 1},
+      {"beside it, parallel", Shooter(3, 0, -5, 0), Identity(), 0},
+      {"from the side, turned to it", Shooter(-5, 0.5f, 0, 90), Identity(), 1},
+      {"mesh placed elsewhere", Shooter(0, 0, -5, 0), Translation(10, 0, 0), 0},
+      {"mesh placed in the line", Shooter(10, 0, -5, 0), Translation(10, 0, 0), 1},
+      {"mesh scaled up to the line", Shooter(0, 1.5f, -5, 0), twice, 1},
+      {"mesh world that cannot be inverted", Shooter(0, 0, -5, 0), flat, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RayHitsMesh(&c.shooter, &c.meshWorld, cube.mesh), c.hit) << c.what;
+  D3DXMATRIX id = Identity();
+  EXPECT_EQ(RayHitsMesh(&id, &id, nullptr), 0);
+}
