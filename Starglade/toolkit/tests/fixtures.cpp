@@ -28,7 +28,7 @@ std::string TempDir::Write(const std::string& name, const std::vector<uint8_t>& 
   std::filesystem::create_directories(std::filesystem::path(p).parent_path());
   FILE* f = fopen(p.c_str(), "wb");
   if (f) {
-    fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
   }
   return p;
