@@ -91,7 +91,8 @@ void TreeData_DeleteNodes(TreeData* tree, TreeNode** link) {
   if (!node) return;
   TreeData_DeleteNodes(tree, &node->firstChild);
   TreeData_DeleteNodes(tree, &node->nextSibling);
-  if (tree->current == node) tree->current = nullptr;
+  // The cursor never points at a freed node: it falls back to the root (or NULL with it).
+  if (tree->current == node) tree->current = (node == tree->root) ? nullptr : tree->root;
   delete node;  // the node's destructor frees its mesh
   *link = nullptr;
   tree->nodeCount -= 1;

@@ -120,10 +120,13 @@ TEST_F(TreeTest, AddNodeWithNewIdsAndDeletingASiblingChain) {
   EXPECT_EQ(extra->id, 5);  // lastId + 1 (the file's last id was 4)
   EXPECT_EQ(extra->parentId, 1);
   EXPECT_EQ(tree_->nodeCount, 5u);
-  // Deleting through node 1's nextSibling removes 2 (with 4) and 3.
+  // Deleting through node 1's nextSibling removes 2 (with 4) and 3; a cursor on a deleted
+  // node falls back to the root.
+  TreeData_SelectNodeById(tree_, &tree_->root, 4);
   tree_->DeleteNodes(tree_, &tree_->root->firstChild->nextSibling);
   EXPECT_EQ(Shape(), "0(-) 1(0) 5(1) ");
   EXPECT_EQ(tree_->nodeCount, 2u);
+  EXPECT_EQ(tree_->current, tree_->root);
 }
 
 TEST_F(TreeTest, BadFilesAreBoundedAndKeepWhatWasWhole) {
