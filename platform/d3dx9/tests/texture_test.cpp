@@ -116,6 +116,26 @@ TEST_F(TextureLoad, ExplicitAndNonPowerOfTwoSizes) {
   tex->Release();
 }
 
+TEST_F(TextureLoad, AlphaImagesLandInAnAlphaFormat) {
+  // A 2 x 1 32-bit top-left TGA with alpha 0x80 and 0x00.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 32, 0x28,
+                              0x30, 0x20, 0x10, 0x80, 0xFF, 0xFF, 0xFF, 0x00};
+  std::string path = WriteFile("a.tga", tga);
+  IDirect3DTexture9* tex = nullptr;
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3DXCreateTextureFromFileExA(dev_, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
+                                         D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, &info, nullptr, &tex),
+            D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_TGA);
+  D3DSURFACE_DESC d{};
+  tex->GetLevelDesc(0, &d);
+  EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+  std::vector<uint32_t> t = ReadTexture(tex);
+  EXPECT_EQ(t[0], 0x80102030u);
+  EXPECT_EQ(t[1], 0x00FFFFFFu);
+  tex->Release();
+}
+
 TEST_F(TextureLoad, PathsAreFoundCaseInsensitively) {
   std::string path = WriteFile("Mixed.BMP", Bmp24(1, 1, {0xFF123456}));
   std::string asked = dir_ + "/mixed.bmp";

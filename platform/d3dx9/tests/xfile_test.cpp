@@ -36,6 +36,7 @@ Frame Root {
     3;3,2,4;;
     MeshNormals { 1; 0;0;-1;; 2; 4;0,0,0,0;, 3;0,0,0;; }
     MeshTextureCoords { 5; 0;0;, 0;1;, 1;1;, 1;0;, 1;0;; }
+    MeshVertexColors { 1; 4; 0.0;0.5;1.0;0.25;;; }
     MeshMaterialList {
       3; 2; 2, 0;;
       {Red}
@@ -59,8 +60,10 @@ TEST(XFileParse, FramePolygonMaterialsAndReferences) {
   EXPECT_FLOAT_EQ(m.vertices[2].pos[0], 11);
   EXPECT_FLOAT_EQ(m.vertices[4].pos[0], 12);
   EXPECT_FLOAT_EQ(m.vertices[0].normal[2], -1);
-  EXPECT_TRUE(m.hasNormals && m.hasUV && !m.hasColours);
+  EXPECT_TRUE(m.hasNormals && m.hasUV && m.hasColours);
   EXPECT_FLOAT_EQ(m.vertices[1].uv[1], 1);
+  EXPECT_EQ(m.vertices[4].colour, 0x400080FFu);  // r 0, g 0.5, b 1, a 0.25 as ARGB
+  EXPECT_EQ(m.vertices[0].colour, 0xFFFFFFFFu);
   ASSERT_EQ(m.materials.size(), 3u);
   EXPECT_FLOAT_EQ(m.materials[0].diffuse[0], 1);
   EXPECT_FLOAT_EQ(m.materials[0].power, 5);
