@@ -22,3 +22,22 @@ if(TARGET stage_pieces_tests)
   target_include_directories(stage_pieces_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
       ${STARGLADE_TOOLKIT_TESTS_DIR} ${STARGLADE_STAGE_DIR}/.. ${CMAKE_SOURCE_DIR}/include)
 endif()
+
+# The game with the scene flow and stage play joined in, for the headless runs of the whole
+# road (logo, title stand-in, adventure, stage). The stage library comes first, so that its
+# scene steps are the ones linked.
+set(STARGLADE_ROAD_LIBS Tonewell Lamintra Quillet Pickwen Scripter)
+set(STARGLADE_ROAD_READY ${STARGLADE_TESTS})
+foreach(lib IN LISTS STARGLADE_ROAD_LIBS)
+  if(NOT lib IN_LIST STARGLADE_DELIVERABLES)
+    set(STARGLADE_ROAD_READY OFF)
+  endif()
+endforeach()
+if(STARGLADE_ROAD_READY)
+  # The real manager set-up stands in for the shell's placeholder managers.cpp.
+  add_executable(starglade_road ${CMAKE_SOURCE_DIR}/Starglade/shell/win_main.cpp
+      ${CMAKE_SOURCE_DIR}/Starglade/shell/layer_managers.cpp)
+  starglade_game_code(starglade_road)
+  target_link_libraries(starglade_road PRIVATE StargladeStage StargladeShell PlatformMain
+      ${STARGLADE_ROAD_LIBS})
+endif()
