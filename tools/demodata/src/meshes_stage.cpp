@@ -184,23 +184,26 @@ void Enemies(Output& out) {
     m.Save(out, kDir + "misairu.x");
   }
   {
-    // FLYINGBASE: a striped balloon over a gondola; the engines hang at (+-5.2, -4.41, -1.71).
+    // FLYINGBASE: a striped balloon about 30 in radius over a gondola; the engines hang at
+    // (+-5.2, -4.41, -1.71) and fighters leave from (0, 0, -10), below the envelope.
     Mesh m;
     int env = m.AddMaterial(Mat(0xFFFFFF, "kikyu.png", 0.2f));
     int gond = m.AddMaterial(Mat(0x6A4A30, "", 0.2f));
     int metal = m.AddMaterial(Mat(0x505860, "", 0.5f));
     size_t first = m.VertexCount();
-    m.Sphere(24, 14, S(9, 8, 20) * T(0, 6, 0), env);
-    m.PlanarUv(first, {1.0f / 18, 0, 0}, 1.0f, 0.5f, {0, -1.0f / 16, 0}, 1.0f, 0.875f);
-    m.Box(S(7, 2.4f, 12) * T(0, -3.6f, 0), gond);
+    m.Sphere(28, 16, S(13, 11, 28) * T(0, 12.5f, 0), env);
+    m.PlanarUv(first, {1.0f / 26, 0, 0}, 1.0f, 0.5f, {0, -1.0f / 22, 0}, 1.0f, 1.07f);
+    m.Box(S(8, 2.6f, 14) * T(0, -3.7f, 0), gond);
+    for (int k = 0; k < 4; ++k)
+      m.Box(S(0.4f, 4.6f, 0.4f) * T((k & 1) ? 3.2f : -3.2f, 0.2f, (k & 2) ? 5.0f : -5.0f), metal);
     for (int side = -1; side <= 1; side += 2) {
       m.Loft({{-2.4f, 0, 0, 0.7f, 0.7f}, {0.6f, 0, 0, 0.8f, 0.8f}, {1.0f, 0, 0, 0, 0}}, 12,
              T(side * 5.2f, -4.41f, -1.71f), metal);
-      m.Box(S(2.0f, 0.3f, 0.8f) * T(side * 4.2f, -4.2f, -1.7f), metal);
+      m.Box(S(2.0f, 0.3f, 0.8f) * T(side * 4.4f, -4.2f, -1.7f), metal);
     }
-    Wing(m, 5, 5, 2.5f, 0.3f, 2, RZ(90) * T(0, 10, -16), gond);
-    Wing(m, 4, 5, 2.5f, 0.3f, 2, T(1, 6, -16), gond);
-    Wing(m, 4, 5, 2.5f, 0.3f, 2, S(-1, 1, 1) * T(-1, 6, -16), gond);
+    Wing(m, 8, 8, 4, 0.4f, 3, RZ(90) * T(0, 20, -24), gond);
+    Wing(m, 7, 8, 4, 0.4f, 3, T(2, 12.5f, -25), gond);
+    Wing(m, 7, 8, 4, 0.4f, 3, S(-1, 1, 1) * T(-2, 12.5f, -25), gond);
     m.Save(out, kDir + "kikyu.x");
     SavePng(out, kDir + "kikyu.png", StripeTexture(pal::Red(), pal::Cream(), 8), true);
   }
