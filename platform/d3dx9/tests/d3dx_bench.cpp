@@ -21,8 +21,11 @@ void WriteCb(png_structp png, png_bytep d, png_size_t n) {
   out->insert(out->end(), d, d + n);
 }
 
-const std::vector<uint8_t>& Png1024() {
-  static std::vector<uint8_t> out;
+// noisy: a random blue channel (the worst case for zlib); otherwise smooth gradients, as
+// most game art compresses.
+const std::vector<uint8_t>& Png1024(bool noisy = true) {
+  static std::vector<uint8_t> cache[2];
+  std::vector<uint8_t>& out = cache[noisy];
   if (!out.empty()) return out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -37,7 +40,7 @@ const std::vector<uint8_t>& Png1024() {
       seed = seed * 214013 + 2531011;
       row[x * 4] = uint8_t(x);
       row[x * 4 + 1] = uint8_t(y);
-      row[x * 4 + 2] = uint8_t(seed >> 24);
+      row[x * 4 + 2] = noisy ? uint8_t(seed >> 24) : uint8_t((x + y) / 8);
       row[x * 4 + 3] = 255;
     }
     png_write_row(png, row.data());
@@ -82,6 +85,18 @@ void BM_DecodePng1024(benchmark::State& st) {
   st.SetBytesProcessed(int64_t(st.iterations()) * png.size());
 }
 BENCHMARK(BM_DecodePng1024)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePng1024Smooth(benchmark::State& st) {
+  const auto& png = Png1024(false);
+  for (auto _ : st) {
+    d3dx::Image img;
+    std::string why;
+    benchmark::DoNotOptimize(d3dx::DecodeImage(png.data(), png.size(), &img, &why));
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * png.size());
+  st.counters["file_bytes"] = double(png.size());
+}
+BENCHMARK(BM_DecodePng1024Smooth)->Unit(benchmark::kMillisecond);
 
 void BM_TextureFromPng1024(benchmark::State& st) {
   const auto& png = Png1024();
