@@ -23,3 +23,4 @@ target_link_libraries(StargladeStage PUBLIC StargladeToolkit StargladeShell Plat
 if(EXISTS ${STARGLADE_STAGE_DIR}/tests/tests.cmake)
   include(${STARGLADE_STAGE_DIR}/tests/tests.cmake)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/tests/pieces.cmake OPTIONAL)

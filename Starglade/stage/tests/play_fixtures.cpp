@@ -2,6 +2,12 @@
 
 #include <stdlib.h>
 
+#include <dsound.h>
+
+// The program's sound device lives in its entry; these tests run without one, so every stage
+// sound is a silent no-op.
+IDirectSound8* g_SoundDevice = nullptr;
+
 namespace playtest {
 
 void PlaceCamera(const D3DXMATRIX& world) {
