@@ -3,6 +3,8 @@
 // make up a mesh. Counts are checked against the tokens left before anything is reserved.
 #include "d3dx9/mesh/xfile.h"
 
+#include "plat.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,7 +26,11 @@ struct Error {
   std::string what;
 };
 
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+// Names are ASCII or code page 932: a lead byte takes its trail byte with it, whatever the
+// trail byte is ('{' and '}' can be trail bytes).
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (unsigned char)c >= 0x80;
+}
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -68,8 +74,11 @@ bool Tokenize(const char* p, size_t n, std::vector<Token>* out, std::string* why
       continue;
     }
     if (IsNameStart(c)) {
-      size_t j = i + 1;
-      while (j < n && IsNameChar(p[j])) ++j;
+      size_t j = i;
+      while (j < n && IsNameChar(p[j])) {
+        if (plat::IsCp932LeadByte(uint8_t(p[j])) && j + 1 < n) ++j;
+        ++j;
+      }
       out->push_back({Tok::Name, p + i, uint32_t(j - i), line});
       i = j;
       continue;

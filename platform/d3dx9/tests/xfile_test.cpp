@@ -94,6 +94,13 @@ Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;; 2; 3;0,1,2;, 3;1,3,2;;
   EXPECT_EQ(m.indices[6], 7u);  // vertex 1 again, with the second normal
 }
 
+TEST(XFileParse, NamesInCodePage932) {
+  // Frame and mesh names in code page 932, one with '}' (0x7D) as a trail byte ("ｱ" is
+  // single-byte 0xB1; "鋼" is 0x8D 0x7D).
+  std::string text = "xof 0303txt 0032\nFrame \xB1\x8D\x7D { Mesh \x8D\x7D { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }";
+  EXPECT_EQ(Parse(text).indices.size(), 3u);
+}
+
 TEST(XFileParse, BrokenFilesFailWithALineAndAReason) {
   const std::string head = "xof 0303txt 0032\n";
   struct Case { const char* name; std::string text; const char* expect; } cases[] = {
