@@ -28,7 +28,7 @@ endif()
 # scene steps are the ones linked.
 set(STARGLADE_ROAD_LIBS Tonewell Lamintra Quillet Pickwen Scripter)
 set(STARGLADE_ROAD_READY ${STARGLADE_TESTS})
-foreach(lib IN LISTS STARGLADE_ROAD_LIBS)
+foreach(lib IN LISTS STARGLADE_ROAD_LIBS ITEMS tools/demodata)
   if(NOT lib IN_LIST STARGLADE_DELIVERABLES)
     set(STARGLADE_ROAD_READY OFF)
   endif()
@@ -40,4 +40,16 @@ if(STARGLADE_ROAD_READY)
   starglade_game_code(starglade_road)
   target_link_libraries(starglade_road PRIVATE StargladeStage StargladeShell PlatformMain
       ${STARGLADE_ROAD_LIBS})
+endif()
+
+if(STARGLADE_ROAD_READY)
+  find_package(PNG REQUIRED)
+  starglade_add_gtest(stage_road_tests SOURCES ${STARGLADE_STAGE_TESTS}/road_test.cpp
+      LIBS PNG::PNG)
+  if(TARGET stage_road_tests)
+    add_dependencies(stage_road_tests starglade_road demodata_run)
+    target_compile_definitions(stage_road_tests PRIVATE
+        STARGLADE_ROAD_EXE="$<TARGET_FILE:starglade_road>"
+        STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+  endif()
 endif()
