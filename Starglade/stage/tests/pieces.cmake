@@ -10,6 +10,7 @@ starglade_add_gtest(stage_play_tests GAME_CODE
             ${STARGLADE_PLAY_TESTS}/effects_test.cpp
             ${STARGLADE_PLAY_TESTS}/cutscene_test.cpp
             ${STARGLADE_PLAY_TESTS}/play_draw_test.cpp
+            ${STARGLADE_PLAY_TESTS}/busy_stage_test.cpp
             ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests/fixtures.cpp
     LIBS StargladeStage StargladeShell StargladeToolkit Platform)
 if(TARGET stage_play_tests)
