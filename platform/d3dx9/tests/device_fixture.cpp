@@ -82,7 +82,7 @@ std::string DeviceTest::WriteFile(const std::string& name, const std::vector<uin
   FILE* f = fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   if (f) {
-    fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
   }
   return path;
