@@ -79,9 +79,7 @@ void LayerDeviceTest::TearDown() {
   if (sprite_) sprite_->Release();
   if (dev_) {
     ULONG left = dev_->Release();
-    if (expectDeviceFreed_) {
-      EXPECT_EQ(left, 0u) << "something still holds the device";
-    }
+    EXPECT_EQ(left, 0u) << "something still holds the device";
   }
   if (d3d_) d3d_->Release();
   if (window_) DestroyWindow(window_);

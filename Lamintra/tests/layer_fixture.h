@@ -39,11 +39,6 @@ class LayerDeviceTest : public ::testing::Test {
   // tests' literals are).
   static std::vector<std::string> Boxes();
 
-  // TearDown checks that the device's last reference goes. The platform sprite keeps one
-  // reference to the previous texture each time the texture changes inside a Begin/End
-  // bracket (it is not ours to mend), so tests that draw several textures in one bracket
-  // switch the check off.
-  bool expectDeviceFreed_ = true;
 
   HWND window_ = nullptr;
   IDirect3D9* d3d_ = nullptr;

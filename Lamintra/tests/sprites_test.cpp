@@ -209,7 +209,6 @@ TEST_F(LayerSprites, ComposedPictureMatchesTheReference) {
   m->AddSprite(m, "hidden", "c", 1, 0, 0, kWhole, 0, 0, 0);
   m->SetGroupVisible(m, "hidden", 0);
 
-  expectDeviceFreed_ = false;  // several textures in one bracket (see the fixture)
   Frame([&] { m->DrawLayers(m); });
   const std::vector<uint32_t> px = ReadBack();
   auto at = [&](int x, int y) { return At(px, width_, x, y); };

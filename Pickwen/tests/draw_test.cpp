@@ -131,7 +131,6 @@ TEST_F(MenuDrawing, ItemsShowByModeAtTheirPositions) {
 // The title's menu: three labels, a cursor frame on the current choice, and a text window
 // item printed through the menu.
 TEST_F(MenuDrawing, TitleMenuMatchesTheReference) {
-  expectDeviceFreed_ = false;  // several textures in one bracket (see the fixture)
   std::vector<uint32_t> frame(40 * 20, 0x00000000);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 40; ++x)

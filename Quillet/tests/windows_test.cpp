@@ -140,7 +140,6 @@ TEST_F(MessageWindows, TextWrapsAtTheTextAreaWidth) {
   EXPECT_EQ(framed->frame, nullptr);
   q->PrintText(q, 1, text.c_str());
   EXPECT_GE(LitRight(framed), 380);
-  expectDeviceFreed_ = false;  // several textures in one bracket (see the fixture)
   Frame([&] { q->DrawWindows(q); });
 }
 
@@ -177,7 +176,6 @@ TEST_F(MessageWindows, DrawWindowsPutsTheTextAreaOnThePosition) {
 }
 
 TEST_F(MessageWindows, FramedTextMatchesTheReference) {
-  expectDeviceFreed_ = false;  // several textures in one bracket (see the fixture)
   const std::string frame = FrameImage(240, 80);
   q->AddFrame(q, 1, frame.c_str(), RECT{8, 8, 232, 72});  // text area 224 x 64
   ASSERT_EQ(q->AddWindow(q, 1, 1, 16, 12), 1);            // frame at (8, 4)

@@ -196,6 +196,7 @@ class Sprite final : public ID3DXSprite {
     if (batchTexture_ != tex || batch_.size() >= kMaxBatchQuads * 6) Flush();
     if (batchTexture_ != tex) {
       tex->AddRef();
+      ReleaseBatchTexture();
       batchTexture_ = tex;
     }
     SpriteVertex quad[6] = {a, b, d, a, d, e};
