@@ -74,9 +74,9 @@ void World::SetUp() {
 }
 
 void World::TearDown() {
-  g_EnemyList->Destroy(g_EnemyList);
+  if (g_EnemyList) g_EnemyList->Destroy(g_EnemyList);
   g_EnemyList = nullptr;
-  g_TaskList->Release(g_TaskList);
+  if (g_TaskList) g_TaskList->Release(g_TaskList);
   g_TaskList = nullptr;
   g_SpriteItems.clear();
   g_PlayerMissiles.Reset();
