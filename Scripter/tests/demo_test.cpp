@@ -22,7 +22,6 @@ class DemoAdventure : public layertest::LayerDeviceTest,
   DemoAdventure() {
     width_ = 640;
     height_ = 480;
-    expectDeviceFreed_ = false;  // several textures in one bracket (see the fixture)
   }
   void SetUp() override {
     LayerDeviceTest::SetUp();
