@@ -95,7 +95,9 @@ TEST_F(Transitions, BlackFadeCoverThenWhiteUncover) {
   for (int step = 1; step <= 51; ++step) {
     SCOPED_TRACE(step);
     ASSERT_EQ(0x22, Frame());  // waiting while it moves
-    if (step == 26) EXPECT_TRUE(Near(Left(), Over(0xFF000000u, 130)));
+    if (step == 26) {
+      EXPECT_TRUE(Near(Left(), Over(0xFF000000u, 130)));
+    }
   }
   EXPECT_TRUE(Near(Left(), 0xFF000000u));
   EXPECT_EQ(0x23, Frame());  // the 52nd step reports covered: the script runs on
@@ -108,7 +110,9 @@ TEST_F(Transitions, BlackFadeCoverThenWhiteUncover) {
   for (int step = 2; step <= 51; ++step) {
     SCOPED_TRACE(step);
     ASSERT_EQ(0x02, Frame());
-    if (step == 26) EXPECT_TRUE(Near(Left(), Over(0xFFFFFFFFu, 125)));
+    if (step == 26) {
+      EXPECT_TRUE(Near(Left(), Over(0xFFFFFFFFu, 125)));
+    }
   }
   EXPECT_EQ(0x03, Frame());  // uncovered: the whole byte 3, the record released
   EXPECT_TRUE(Near(Left(), kRed));
