@@ -2,11 +2,14 @@
 
 #include <stdlib.h>
 
+#include <d3d9.h>
 #include <dsound.h>
 
-// The program's sound device lives in its entry; these tests run without one, so every stage
-// sound is a silent no-op.
+// The program's devices live in its entry. These tests run without a render device for the
+// stage's release, and without a sound device unless a test opens one (then every stage sound
+// plays for real; otherwise each is a silent no-op).
 IDirectSound8* g_SoundDevice = nullptr;
+IDirect3DDevice9* g_RenderDevice = nullptr;
 
 namespace playtest {
 
