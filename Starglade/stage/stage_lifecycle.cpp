@@ -222,6 +222,13 @@ int InitStage(IDirect3DDevice9* device) {
 }
 
 void ReleaseStage() {
+  // Nothing of the stage stays bound to the device once the stage lets go of it: the next
+  // scene's drawing must not meet a stage buffer or texture in the device's state.
+  if (g_RenderDevice) {
+    g_RenderDevice->SetStreamSource(0, nullptr, 0, 0);
+    g_RenderDevice->SetIndices(nullptr);
+    for (DWORD stage = 0; stage < 8; ++stage) g_RenderDevice->SetTexture(stage, nullptr);
+  }
   g_RenderTarget.Release();
   g_EdgeOutline.Release();
   g_TextureManager.ReleaseAllTextures();
