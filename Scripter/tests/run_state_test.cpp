@@ -15,6 +15,7 @@ Calls With(Calls a, const Calls& b) {
 using RunStates = ScriptTest;
 
 TEST_F(RunStates, NothingOpenFinishesAtOnce) {
+  EXPECT_EQ(nullptr, CreateScripter(&rec_.layers, &rec_.messages, &rec_.choices, nullptr));
   EXPECT_EQ(0x03, State());
   s_->SetScriptState(s_, 0x01);  // no file open: ignored
   EXPECT_EQ(0x03, State());
