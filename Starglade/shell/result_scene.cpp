@@ -110,6 +110,8 @@ int ResultRun(LayerManager*, QLManager*, PWManager*, D3DContext* context) {
 }
 
 int ResultLeave(LayerManager*, QLManager*, PWManager*, D3DContext* context) {
+  // Nothing of the scene stays bound to the device once its textures go.
+  UnbindSceneResources(context->device);
   ReleaseResultScene(g_ResultModels);
   g_ResultModels = nullptr;
   g_ResultStep = nullptr;

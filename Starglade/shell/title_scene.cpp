@@ -135,6 +135,12 @@ void RestoreShellDeviceState(D3DContext* context) {
   d->SetViewport(&full);
 }
 
+void UnbindSceneResources(IDirect3DDevice9* device) {
+  device->SetTexture(0, nullptr);
+  device->SetStreamSource(0, nullptr, 0, 0);
+  device->SetIndices(nullptr);
+}
+
 void ResetTitleSway() { g_SwayX = g_SwayY = 0.0f; }
 
 void AnimateTitleLetters(LayerManager* layers) {
@@ -282,6 +288,8 @@ int TitleFadeOut(LayerManager* layers, QLManager* messages, PWManager* choices,
 
 int TitleLeave(LayerManager* layers, QLManager* messages, PWManager* choices,
                D3DContext* context) {
+  // Nothing of the title stays bound to the device once its textures go.
+  UnbindSceneResources(context->device);
   if (choices) choices->DeleteAllChoices(choices);
   if (messages) messages->DeleteAll(messages);
   if (layers) {

@@ -43,6 +43,10 @@ int StartFade(LayerManager* layers, IDirect3DDevice9* device);
 // letterbox viewport, the bound texture) before a shell scene builds its own.
 void RestoreShellDeviceState(D3DContext* context);
 
+// Lets go of the texture, vertex and index buffers the scene's drawing left bound, before
+// the scene frees them.
+void UnbindSceneResources(IDirect3DDevice9* device);
+
 // The backdrop: 1, or 0 when a mesh is missing (after its box; the scene then ends).
 int InitTitleBackdrop(IDirect3DDevice9* device);
 int DrawTitleBackdrop(IDirect3DDevice9* device, float bob);

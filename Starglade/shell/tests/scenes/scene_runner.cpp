@@ -1,7 +1,8 @@
 // A game program that starts at the title or at the result scene instead of the logo, for
 // the headless runs of those scenes. STARGLADE_START=title|result picks the first scene;
 // STARGLADE_RESULT_SCORE is the final score the result scene finds, and the script list
-// stands where the last adventure leaves it (entry 7). At the end it writes one line on
+// stands where the last adventure leaves it (entry 7). STARGLADE_FOG=1 leaves the device
+// as a stage does. At the end it writes one line on
 // stderr: "[runner] scene=<name> line=<script list index> scripter=<open scripts>".
 #include <windows.h>
 #include <mmsystem.h>
@@ -70,12 +71,28 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
     g_ScriptLineIndex = 7;
     const char* score = getenv("STARGLADE_RESULT_SCORE");
     g_StageState.score = score ? atoi(score) : 0;
-    // The stage's fog, as the last stage leaves it.
-    context.device->SetRenderState(D3DRS_FOGENABLE, TRUE);
-    context.device->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
     g_CurrentScene = ResultEnter;
   } else {
     g_CurrentScene = TitleEnter;
+  }
+
+  // STARGLADE_FOG=1: the device state a stage leaves behind (fog, a letterbox viewport).
+  const char* fog = getenv("STARGLADE_FOG");
+  if (fog && strcmp(fog, "1") == 0) {
+    IDirect3DDevice9* d = context.device;
+    d->SetRenderState(D3DRS_FOGCOLOR, 0xFFD96A00);
+    d->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    d->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    float start = 0.0f, end = 8000.0f;
+    DWORD bits;
+    memcpy(&bits, &start, sizeof bits);
+    d->SetRenderState(D3DRS_FOGSTART, bits);
+    memcpy(&bits, &end, sizeof bits);
+    d->SetRenderState(D3DRS_FOGEND, bits);
+    d->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    d->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
+    D3DVIEWPORT9 letterbox = {0, 50, 640, 380, 0.0f, 1.0f};
+    d->SetViewport(&letterbox);
   }
 
   MSG msg = {};
