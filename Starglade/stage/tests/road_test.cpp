@@ -55,6 +55,7 @@ class Road : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     std::filesystem::create_directory(dir_ + "/shots");
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
   }
   void TearDown() override {
     std::error_code ec;
@@ -65,7 +66,10 @@ class Road : public ::testing::Test {
   int Run(const std::string& journal, int frames, const std::string& shotFrames) {
     std::ofstream(dir_ + "/journal.txt") << journal;
     std::ostringstream cmd;
-    cmd << "cd '" << STARGLADE_RUN_DIR << "' && env SDL_VIDEODRIVER=offscreen "
+    // A runtime folder of its own: the single-instance rule must not meet another game
+    // that a parallel test (or a player) runs.
+    cmd << "cd '" << STARGLADE_RUN_DIR << "' && env XDG_RUNTIME_DIR='" << dir_ << "' "
+        << "SDL_VIDEODRIVER=offscreen "
         << "SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log STARGLADE_CLOCK=virtual "
         << "STARGLADE_FRAMES=" << frames << " STARGLADE_INPUT='" << dir_ << "/journal.txt' "
         << "STARGLADE_SHOTS='" << dir_ << "/shots' STARGLADE_SHOT_FRAMES=" << shotFrames << " '"
@@ -98,6 +102,7 @@ TEST_F(Road, LogoAdventureIntroAndFlight) {
       "1100 key SPACE down\n"
       "1250 key SPACE up\n";
   ASSERT_EQ(Run(journal, 1300, "60,300,700,1280"), 0) << output_;
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/shots/frame-001280.png")) << output_;
   // Every file of the demo data was there: no stage, texture or script reported missing.
   EXPECT_EQ(output_.find("Load_Stage"), std::string::npos) << output_;
   EXPECT_EQ(output_.find("Texture_Manager"), std::string::npos) << output_;
