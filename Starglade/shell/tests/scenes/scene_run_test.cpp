@@ -1,0 +1,331 @@
+// The title and result scenes run for real: a program that starts at either scene, in a copy
+// of the run folder of its own, headless, on the virtual clock, driven by an input journal;
+// its screenshots are compared with reference pictures, its message boxes read from stderr.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  unsigned width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  bool empty() const { return rgb.empty(); }
+};
+
+Picture ReadPng(const fs::path& file) {
+  Picture p;
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return p;
+  image.format = PNG_FORMAT_RGB;
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture{};
+  p.width = image.width;
+  p.height = image.height;
+  return p;
+}
+
+// The share of pixels that differ from the reference by more than 48 in some channel, and
+// the mean difference; software rendering may move an edge by a pixel, nothing more.
+::testing::AssertionResult LooksLike(const Picture& shot, const char* refName) {
+  fs::path ref = fs::path(STARGLADE_SCENES_REFS) / refName;
+  Picture r = ReadPng(ref);
+  if (r.empty()) return ::testing::AssertionFailure() << "no reference " << ref;
+  if (shot.empty()) return ::testing::AssertionFailure() << "no screenshot for " << refName;
+  if (r.width != shot.width || r.height != shot.height)
+    return ::testing::AssertionFailure() << "size differs from " << refName;
+  size_t off = 0;
+  double sum = 0;
+  const size_t n = size_t(r.width) * r.height;
+  for (size_t i = 0; i < n; ++i) {
+    int worst = 0;
+    for (int c = 0; c < 3; ++c) {
+      int d = std::abs(int(r.rgb[i * 3 + c]) - int(shot.rgb[i * 3 + c]));
+      worst = std::max(worst, d);
+      sum += d;
+    }
+    off += worst > 48;
+  }
+  double mean = sum / (3.0 * n);
+  if (off * 200 > n || mean > 2.0)
+    return ::testing::AssertionFailure() << refName << ": " << off << " pixels off, mean "
+                                         << mean;
+  return ::testing::AssertionSuccess();
+}
+
+bool AllOf(const Picture& p, uint8_t value) {
+  return !p.empty() && std::all_of(p.rgb.begin(), p.rgb.end(), [&](uint8_t v) { return v == value; });
+}
+
+// The mean colour of a rectangle, as r, g, b.
+std::vector<double> Mean(const Picture& p, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+  std::vector<double> m(3, 0.0);
+  for (unsigned y = y0; y < y1; ++y)
+    for (unsigned x = x0; x < x1; ++x)
+      for (int c = 0; c < 3; ++c) m[c] += p.rgb[(size_t(y) * p.width + x) * 3 + c];
+  for (double& v : m) v /= double(x1 - x0) * (y1 - y0);
+  return m;
+}
+
+class SceneRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/starglade-scenes-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::copy(STARGLADE_RUN_DIR, dir_ / "run", fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Journal(const std::string& text) { std::ofstream(dir_ / "journal.txt") << text; }
+  void Remove(const char* file) { ASSERT_TRUE(fs::remove(dir_ / "run" / file)) << file; }
+
+  // Runs the program to its end; the exit code (-1: stopped after a generous limit).
+  int Run(std::vector<std::string> extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string v = *e;
+      if (v.rfind("STARGLADE_", 0) == 0) continue;
+      env.push_back(v);
+    }
+    for (const char* v : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                          "STARGLADE_BOXES=log", "STARGLADE_CLOCK=virtual"})
+      env.push_back(v);
+    env.push_back("STARGLADE_SHOTS=" + (dir_ / "shots").string());
+    if (fs::exists(dir_ / "journal.txt"))
+      env.push_back("STARGLADE_INPUT=" + (dir_ / "journal.txt").string());
+    for (std::string& x : extra) env.push_back(x);
+    std::vector<char*> envp;
+    for (std::string& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::string program = STARGLADE_SCENE_RUNNER;
+    char* argv[] = {program.data(), nullptr};
+    std::string err = (dir_ / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    fs::path old = fs::current_path();
+    fs::current_path(dir_ / "run");
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    fs::current_path(old);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(rc, 0);
+    if (rc != 0) return -1;
+
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(err);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    stderr_ = ss.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  Picture Shot(int frame) {
+    char name[32];
+    snprintf(name, sizeof name, "frame-%06d.png", frame);
+    return ReadPng(dir_ / "shots" / name);
+  }
+  // The screenshot of a frame against its reference. With STARGLADE_SCENES_NEW_REFS=1 the
+  // shot becomes the reference instead (look at it before committing it).
+  ::testing::AssertionResult Matches(int frame, const char* ref) {
+    char name[32];
+    snprintf(name, sizeof name, "frame-%06d.png", frame);
+    const char* renew = getenv("STARGLADE_SCENES_NEW_REFS");
+    if (renew && std::string(renew) == "1" && fs::exists(dir_ / "shots" / name))
+      fs::copy_file(dir_ / "shots" / name, fs::path(STARGLADE_SCENES_REFS) / ref,
+                    fs::copy_options::overwrite_existing);
+    return LooksLike(Shot(frame), ref);
+  }
+  // Lines of stderr that contain text (the repeat summaries of the box log not counted).
+  int Lines(const std::string& text) const {
+    std::istringstream in(stderr_);
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+      n += line.find(text) != std::string::npos && line.find(" times)") == std::string::npos;
+    return n;
+  }
+  // The runner's last line: where the program stood at its end.
+  std::string End() const {
+    size_t at = stderr_.rfind("[runner] ");
+    return at == std::string::npos ? "" : stderr_.substr(at + 9, stderr_.find('\n', at) - at - 9);
+  }
+
+  fs::path dir_;
+  std::string stderr_;
+};
+
+std::string Press(int frame, const char* key) {
+  return std::to_string(frame) + " key " + key + " down\n" + std::to_string(frame + 1) +
+         " key " + key + " up\n";
+}
+
+// Enter every 25 frames: each message of a reward script waits for it.
+std::string EnterEvery25(int upTo) {
+  std::string j;
+  for (int f = 25; f <= upTo; f += 25) j += Press(f, "RETURN");
+  return j;
+}
+
+TEST_F(SceneRunTest, StartFadesToWhiteWhileTheCraftFliesOffAndTheFirstAdventureFollows) {
+  // Enter before any cursor move decides nothing; Down selects "start"; Enter decides.
+  Journal(Press(20, "RETURN") + Press(40, "DOWN") + Press(60, "RETURN"));
+  std::string frames = "STARGLADE_SHOT_FRAMES=30,38,50,62,90,140,250";
+  for (int f = 160; f <= 180; ++f) frames += "," + std::to_string(f);
+  ASSERT_EQ(Run({"STARGLADE_FRAMES=260", frames}), 0);
+  EXPECT_TRUE(Matches(30, "title.png"));
+  EXPECT_TRUE(Matches(50, "title_start.png"));
+  EXPECT_TRUE(Matches(140, "title_fade.png"));
+  // The decision's frame is shown; the fade waits 400 ms, then needs 85 frames.
+  Picture decided = Shot(62);
+  ASSERT_FALSE(decided.empty());
+  int opaque = 0;
+  for (int f = 160; f <= 180 && !opaque; ++f)
+    if (AllOf(Shot(f), 255)) opaque = f;
+  EXPECT_EQ(opaque, 61 + 24 + 85) << "the first all-white frame";
+  EXPECT_FALSE(AllOf(Shot(opaque - 1), 255));
+  EXPECT_FALSE(AllOf(Shot(250), 255));  // the adventure's own picture
+  EXPECT_EQ(End(), "scene=adventure line=1 scripter=1");
+  EXPECT_EQ(Lines("[Starglade"), 0) << stderr_;
+}
+
+TEST_F(SceneRunTest, TheJoystickMovesTheCursorWithRepeatAndOptionStartsLikeStart) {
+  // Held down from frame 41: a move at once and one more 150 ms later ("option").
+  Journal(
+      "40 joy axis 1 32767\n54 joy axis 1 0\n"
+      "70 joy button 1 down\n71 joy button 1 up\n");
+  ASSERT_EQ(Run({"STARGLADE_FRAMES=260", "STARGLADE_SHOT_FRAMES=65,250"}), 0);
+  EXPECT_TRUE(Matches(65, "title_option.png"));
+  EXPECT_EQ(End(), "scene=adventure line=1 scripter=1");
+}
+
+TEST_F(SceneRunTest, EndLeavesTheProgram) {
+  Journal(Press(40, "DOWN") + Press(60, "DOWN") + Press(80, "DOWN") + Press(100, "RETURN"));
+  ASSERT_EQ(Run({"STARGLADE_FRAMES=400", "STARGLADE_SHOT_FRAMES=95,150"}), 0);
+  EXPECT_TRUE(Matches(95, "title_end.png"));
+  EXPECT_TRUE(Shot(150).empty());  // ended on the decision, long before the frame limit
+}
+
+TEST_F(SceneRunTest, TheTitleAfterAStageIsDrawnWithoutTheStagesFog) {
+  ASSERT_EQ(Run({"STARGLADE_FRAMES=40", "STARGLADE_SHOT_FRAMES=30", "STARGLADE_FOG=1"}), 0);
+  EXPECT_TRUE(Matches(30, "title.png"));
+}
+
+TEST_F(SceneRunTest, TheResultRunsItsChainBetweenTheScriptsStopsAndEndsAtTheTitle) {
+  Journal(EnterEvery25(1000));
+  std::string frames = "STARGLADE_SHOT_FRAMES=100,150,450,500,700";
+  ASSERT_EQ(Run({"STARGLADE_START=result", "STARGLADE_RESULT_SCORE=9000", "STARGLADE_FOG=1",
+                 "STARGLADE_FRAMES=720", frames}),
+            0);
+  EXPECT_TRUE(Matches(100, "result_glow.png"));       // before the drop
+  EXPECT_TRUE(Matches(150, "result_landed.png"));     // the second part of the script
+  EXPECT_TRUE(Matches(450, "result_pulse.png"));      // "f" pulsing
+  EXPECT_TRUE(Matches(500, "result_reward3.png"));    // the medal of the third reward
+  // Back at the title with the script list reset and the reward script closed; the stage's
+  // fog is gone there too.
+  EXPECT_EQ(End(), "scene=title line=0 scripter=0");
+  Picture title = Shot(700);
+  ASSERT_FALSE(title.empty());
+  std::vector<double> sky = Mean(title, 0, 0, 640, 40);
+  EXPECT_GT(sky[2], sky[0]);  // blue sky, not the stage's orange fog
+  EXPECT_EQ(Lines("[Starglade"), 0) << stderr_;
+}
+
+TEST_F(SceneRunTest, TheScoreChoosesTheReward) {
+  const struct {
+    const char* score;
+    const char* ref;
+  } cases[] = {{"5199", "result_reward1.png"}, {"5200", "result_reward2.png"}};
+  for (auto c : cases) {
+    Journal(EnterEvery25(600));
+    ASSERT_EQ(Run({"STARGLADE_START=result", std::string("STARGLADE_RESULT_SCORE=") + c.score,
+                   "STARGLADE_FRAMES=500", "STARGLADE_SHOT_FRAMES=500"}),
+              0);
+    EXPECT_TRUE(Matches(500, c.ref)) << c.score;
+    fs::remove_all(dir_ / "shots");
+  }
+}
+
+TEST_F(SceneRunTest, FLeavesTheResultAtOnceAndANewGameStartsFromTheFirstEntry) {
+  // F during the first part of the script; then start a new game from the title.
+  Journal(Press(30, "F") + Press(80, "DOWN") + Press(100, "RETURN"));
+  ASSERT_EQ(Run({"STARGLADE_START=result", "STARGLADE_RESULT_SCORE=9000",
+                 "STARGLADE_FRAMES=330", "STARGLADE_SHOT_FRAMES=60,320"}),
+            0);
+  Picture title = Shot(60);
+  ASSERT_FALSE(title.empty());
+  std::vector<double> sky = Mean(title, 0, 0, 640, 40);
+  EXPECT_GT(sky[2], 150.0);  // the title's sky
+  // The first adventure runs in a fresh interpreter: the reward script is not underneath.
+  EXPECT_EQ(End(), "scene=adventure line=1 scripter=1");
+  EXPECT_TRUE(Matches(320, "adventure_first.png"));
+}
+
+TEST_F(SceneRunTest, AMissingBackdropMeshIsToldOnceAndEndsTheProgram) {
+  Remove("DATA/xfile/puro.x");
+  ASSERT_EQ(Run({"STARGLADE_FRAMES=100", "STARGLADE_SHOT_EVERY=1"}), 0);
+  EXPECT_EQ(Lines("[NOTO FOUND] XFILE:puro.x"), 1) << stderr_;
+  EXPECT_EQ(Lines("[Starglade エラー] Xファイルの読み込みに失敗しました。強制終了します。"), 1)
+      << stderr_;
+  EXPECT_FALSE(fs::exists(dir_ / "shots"));  // not one frame
+}
+
+TEST_F(SceneRunTest, MissingTitleMusicAndImagesLeaveATitleThatStillWorks) {
+  Remove("DATA/sound/loop17.ogg");
+  Remove("DATA/bitmap/smoke.png");
+  Remove("DATA/bitmap/S.png");
+  Journal(Press(40, "DOWN") + Press(60, "RETURN"));
+  ASSERT_EQ(Run({"STARGLADE_FRAMES=260", "STARGLADE_SHOT_FRAMES=50,250"}), 0);
+  EXPECT_EQ(Lines("[Starglade] Wavファイルのロードに失敗しました"), 1) << stderr_;
+  EXPECT_EQ(Lines("smoke.png"), 1) << stderr_;
+  EXPECT_TRUE(Matches(50, "title_bare.png"));
+  EXPECT_EQ(End(), "scene=adventure line=1 scripter=1");
+}
+
+TEST_F(SceneRunTest, MissingResultMediaLeaveAResultThatStillEnds) {
+  for (const char* f : {"DATA/bitmap/hikari.png", "DATA/sound/result/r-bgm.ogg",
+                        "DATA/sound/result/rakka.wav", "DATA/sound/result/PutG@11.wav",
+                        "DATA/sound/result/DishF@16.wav", "DATA/xfile/f.x", "DATA/xfile/rei.x"})
+    Remove(f);
+  Journal(EnterEvery25(1000));
+  ASSERT_EQ(Run({"STARGLADE_START=result", "STARGLADE_RESULT_SCORE=9000",
+                 "STARGLADE_FRAMES=720", "STARGLADE_SHOT_FRAMES=150"}),
+            0);
+  // Told by the texture store once, not on every frame the glow looks for it.
+  EXPECT_EQ(Lines("[DATA/bitmap/hikari.png]"), 1) << stderr_;
+  EXPECT_EQ(End(), "scene=title line=0 scripter=0");
+  EXPECT_TRUE(Matches(150, "result_bare.png"));
+}
+
+}  // namespace
