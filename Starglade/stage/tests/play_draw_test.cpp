@@ -1,8 +1,9 @@
-// Drawing on the offscreen device: the ZAKO1's fuse glow, the carrier's hit flash and the
-// craft's wing ribbons.
+// Drawing on the offscreen device: the ZAKO1's fuse glow, the carrier's hit flash, the craft's
+// wing ribbons and the lock-on symbols.
 #include <fixtures.h>
 
 #include "play_fixtures.h"
+#include "toolkit/texture_manager.h"
 
 using namespace playtest;
 
@@ -120,6 +121,49 @@ TEST_F(PlayDrawTest, WingRibbonsFollowTheTrail) {
   dev_->GetRenderState(D3DRS_ZWRITEENABLE, &zwrite);
   EXPECT_EQ(blend, DWORD(D3DBLEND_INVSRCALPHA));
   EXPECT_EQ(zwrite, DWORD(TRUE));
+}
+
+TEST_F(PlayDrawTest, LockSymbolsYellowForLockedRedForTargeted) {
+  // A store whose id 22 is a plain white 16 x 16 image (the symbol is drawn at half size).
+  for (int id = 0; id <= 22; ++id) {
+    std::string name = dir_.path() + "/t" + std::to_string(id) + ".bmp";
+    dir_.Write("t" + std::to_string(id) + ".bmp",
+               tktest::Bmp(16, 16, std::vector<uint32_t>(256, 0xFFFFFF)));
+    g_TextureManager.StoreTexture(dev_, name.c_str());
+  }
+  ASSERT_EQ(g_TextureManager.Count(), 23);
+  EnemyNode* locked = AddNode(9, 0, 0, 100);
+  EnemyNode* targeted = AddNode(9, 0, 0, 100);
+  locked->screen = D3DXVECTOR3(40, 40, 100);
+  targeted->screen = D3DXVECTOR3(120, 80, 100);
+  g_PlayerMissiles.targets[0] = locked;
+  g_PlayerMissiles.targets[1] = targeted;
+  g_PlayerMissiles.slots[3].target = targeted;
+  ID3DXSprite* sprite = nullptr;
+  ASSERT_EQ(D3DXCreateSprite(dev_, &sprite), D3D_OK);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev_->BeginScene();
+  sprite->Begin();
+  g_PlayerMissiles.DrawLockMarkers(sprite);
+  sprite->End();
+  dev_->EndScene();
+  // Top-left corner at screen - 8, 8 pixels square.
+  EXPECT_TRUE(tktest::Near(Pixel(36, 36), 0xFFFFFF00, 8)) << std::hex << Pixel(36, 36);
+  EXPECT_TRUE(tktest::Near(Pixel(116, 76), 0xFFFF0000, 8)) << std::hex << Pixel(116, 76);
+  EXPECT_EQ(Pixel(20, 20) & 0xFFFFFF, 0u);
+  // A target behind the camera, or one already dead, shows nothing.
+  locked->screen.z = -5.0f;
+  targeted->hp = 0;
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev_->BeginScene();
+  sprite->Begin();
+  g_PlayerMissiles.DrawLockMarkers(sprite);
+  sprite->End();
+  dev_->EndScene();
+  EXPECT_EQ(Pixel(36, 36) & 0xFFFFFF, 0u);
+  EXPECT_EQ(Pixel(116, 76) & 0xFFFFFF, 0u);
+  sprite->Release();
+  g_TextureManager.ReleaseAllTextures();
 }
 
 }  // namespace
