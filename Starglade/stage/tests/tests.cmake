@@ -53,3 +53,15 @@ if(STARGLADE_ROAD_READY)
         STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
   endif()
 endif()
+
+# A stage on the real device with the demo data: the whole stage library is linked.
+if(STARGLADE_ROAD_READY)
+  starglade_add_gtest(stage_flow_tests GAME_CODE
+      SOURCES ${STARGLADE_STAGE_TESTS}/virtual_clock.cpp ${STARGLADE_STAGE_TESTS}/stage_flow_test.cpp
+      LIBS StargladeStage StargladeShell StargladeToolkit ${STARGLADE_ROAD_LIBS} Platform)
+  if(TARGET stage_flow_tests)
+    add_dependencies(stage_flow_tests demodata_run)
+    target_include_directories(stage_flow_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal)
+    target_compile_definitions(stage_flow_tests PRIVATE STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+  endif()
+endif()

@@ -1,0 +1,239 @@
+// A stage on the real device with the demo data, driven frame by frame: the load with its fixed
+// texture ids, the course from flight through the mid-stage dialogue and the boss phase (the
+// stand-in) to the clear and the closing overlay, the failure overlay, and the release.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <d3d9.h>
+#include <d3dx9.h>
+
+#include <Scripter.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plat.h"
+#include "shell/scene_flow.h"
+#include "stage/craft.h"
+#include "stage/enemy.h"
+#include "stage/stage_types.h"
+#include "toolkit/toolkit.h"
+
+// The entry's globals (win_main.cpp), which this test stands in for.
+InitAppSettings* g_AppSettings = nullptr;
+SceneFunc g_CurrentScene = nullptr;
+IDirect3DDevice9* g_RenderDevice = nullptr;
+IDirectSound8* g_SoundDevice = nullptr;
+IDirectSoundBuffer* g_PrimarySoundBuffer = nullptr;
+IDirectSoundBuffer8* g_TitleMusic = nullptr;
+
+namespace {
+
+// An interpreter record that records what it is asked and finishes on request.
+struct FakeScripter {
+  Scripter record{};
+  std::vector<std::string> opened;
+  int result = 3;
+};
+FakeScripter g_Fake;
+
+class StageFlow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "stageflowtest";
+    RegisterClassExA(&wc);
+    window_ = CreateWindowExA(0, "stageflowtest", "stage", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                              nullptr, nullptr, nullptr, nullptr);
+    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 640;
+    pp.BackBufferHeight = 480;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    if (!d3d_ || FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_)))
+      dev_ = nullptr;
+    g_RenderDevice = dev_;
+  }
+  static void TearDownTestSuite() {
+    g_RenderDevice = nullptr;
+    if (dev_) dev_->Release();
+    if (d3d_) d3d_->Release();
+    if (window_) DestroyWindow(window_);
+  }
+
+  void SetUp() override {
+    ASSERT_NE(dev_, nullptr);
+    char cwd[4096];
+    GetCurrentDirectoryA(sizeof cwd, cwd);
+    saved_ = cwd;
+    ASSERT_TRUE(SetCurrentDirectoryA(STARGLADE_RUN_DIR));
+    g_StageIndex = 0;
+    g_CarriedScore = 0;
+    g_Fake = FakeScripter{};
+    g_Fake.record.OpenScript = [](Scripter*, const char* path) {
+      g_Fake.opened.push_back(path);
+      return 1;
+    };
+    g_Fake.record.SetScriptState = [](Scripter*, BYTE) {};
+    g_Fake.record.UpdateScript = [](Scripter*) { return g_Fake.result; };
+    g_ScripterInstance = &g_Fake.record;
+    g_ScriptListFile = fopen("DATA/script.list", "r");
+    ASSERT_NE(g_ScriptListFile, nullptr);
+    g_ScriptLineIndex = 1;  // the first adventure read entry 0
+    g_ScenePhase = 0;
+    g_CurrentScene = nullptr;
+  }
+  void TearDown() override {
+    ReleaseStage();
+    g_ScripterInstance = nullptr;
+    if (g_ScriptListFile) fclose(g_ScriptListFile);
+    g_ScriptListFile = nullptr;
+    SetCurrentDirectoryA(saved_.c_str());
+  }
+
+  void Frame() {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    UpdateStage(dev_);
+    ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+    DrawStage(dev_);
+    dev_->EndScene();
+  }
+
+  static HWND window_;
+  static IDirect3D9* d3d_;
+  static IDirect3DDevice9* dev_;
+  std::string saved_;
+};
+
+HWND StageFlow::window_ = nullptr;
+IDirect3D9* StageFlow::d3d_ = nullptr;
+IDirect3DDevice9* StageFlow::dev_ = nullptr;
+
+TEST_F(StageFlow, LoadGivesTheFixedResourcesAndAFreshStatusRecord) {
+  g_CarriedScore = 420;
+  g_StageState.state = kStageFailed;  // left over from an earlier stage
+  ASSERT_EQ(InitStage(dev_), 1);
+  EXPECT_TRUE(StageIsLoaded());
+  // All 72 textures, in the table's order.
+  ASSERT_EQ(g_TextureManager.Count(), kStageTextureCount);
+  EXPECT_EQ(g_TextureManager.GetTexture(44), g_TextureManager.FindTexture("0.png"));
+  EXPECT_EQ(g_TextureManager.GetTexture(66), g_TextureManager.FindTexture("clear.png"));
+  EXPECT_EQ(g_TextureManager.GetTexture(71), g_TextureManager.FindTexture("tya2.png"));
+  for (int i = 0; i < kStageMeshCount; ++i) EXPECT_NE(g_StageMeshes[i].mesh, nullptr) << i;
+  EXPECT_NE(g_EnemyList, nullptr);
+  EXPECT_NE(g_TaskList, nullptr);
+
+  const StageState& s = g_StageState;
+  EXPECT_EQ(s.state, kStagePlay);
+  EXPECT_EQ(s.phase, kPhaseFlight);
+  EXPECT_EQ(s.frameCount, 0);
+  EXPECT_EQ(s.score, 420);
+  EXPECT_EQ(s.shownScore, 420);
+  EXPECT_NE(s.updateHook, nullptr);  // the intro
+  EXPECT_EQ(s.drawHook, nullptr);
+  EXPECT_EQ(s.currentBoss, nullptr);
+  EXPECT_EQ(s.letterboxViewport.Y, 50u);
+  EXPECT_EQ(s.letterboxViewport.Height, 380u);
+  EXPECT_EQ(s.fullViewport.Height, 480u);
+  EXPECT_EQ(g_StageTimeLimit, 185000);
+  DWORD fog = 0;
+  dev_->GetRenderState(D3DRS_FOGCOLOR, &fog);
+  EXPECT_EQ(fog, 0xFFC2D6F0u);
+  EXPECT_EQ(g_Player.energy, 1000);
+  EXPECT_FLOAT_EQ(g_Player.world._42, 600.0f);
+  EXPECT_FLOAT_EQ(g_Player.world._43, -2000.0f);
+
+  // A cleared stage moves the course on once, however often it is released.
+  ReleaseStage();
+  ReleaseStage();
+  EXPECT_EQ(g_StageIndex, 1);
+  EXPECT_FALSE(StageIsLoaded());
+  EXPECT_EQ(g_TextureManager.Count(), 0);
+  EXPECT_EQ(g_EnemyList, nullptr);
+  EXPECT_EQ(g_TaskList, nullptr);
+  for (IDirectSoundBuffer8* slot : g_SoundSlots) EXPECT_EQ(slot, nullptr);
+}
+
+TEST_F(StageFlow, DialogueThenBossThenClearAndClosing) {
+  ASSERT_EQ(InitStage(dev_), 1);
+  StageState& s = g_StageState;
+  s.updateHook = nullptr;  // past the intro
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(s.phase, kPhaseFlight);
+
+  // The clock passes the limit: the dialogue opens the entry after the adventure's.
+  s.startTime -= 185001;
+  Frame();
+  EXPECT_EQ(s.phase, kPhaseDialogue);
+  ASSERT_EQ(g_Fake.opened.size(), 1u);
+  EXPECT_EQ(g_Fake.opened[0], "DATA/script/mid01.txt");
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(s.phase, kPhaseDialogue);
+  g_Fake.result = kScriptFinished;
+  Frame();
+  EXPECT_EQ(s.phase, kPhaseBoss);
+
+  // The boss phase (its stand-in) ends in the clear.
+  Frame();
+  EXPECT_NE(s.currentBoss, nullptr);
+  EXPECT_EQ(s.state, kStageCleared);
+  int frames = 0;
+  while (s.state == kStageCleared && frames < 400) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 201);
+  EXPECT_EQ(s.state, kStageClosing);
+  s.score = 777;
+  frames = 0;
+  while (g_CurrentScene == nullptr && frames < 400) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 254);  // the frame in which state 4 began drew its first overlay frame
+  EXPECT_EQ(g_CurrentScene, StageLeave);
+  EXPECT_EQ(g_CarriedScore, 777);
+  ReleaseStage();
+  EXPECT_EQ(g_StageIndex, 1);
+}
+
+TEST_F(StageFlow, GameOverOverlayEndsTheStageForTheFirstStage) {
+  g_StageIndex = 0;
+  ASSERT_EQ(InitStage(dev_), 1);
+  StageState& s = g_StageState;
+  s.updateHook = nullptr;
+  Frame();
+  g_Player.energy = 0;
+  Frame();
+  EXPECT_EQ(s.state, kStageFailed);
+  EXPECT_NE(s.updateHook, nullptr);
+  int frames = 1;
+  while (g_CurrentScene == nullptr && frames < 1000) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 600);
+  EXPECT_EQ(g_CurrentScene, StageLeave);
+  EXPECT_EQ(g_StageIndex, 0);
+  ReleaseStage();
+  EXPECT_EQ(g_StageIndex, 0);  // a failed stage does not move the course on
+}
+
+TEST_F(StageFlow, MissingStageFileStillRuns) {
+  g_StageIndex = 5;  // no such stage: no enemies, so the intro has no formation to show
+  ASSERT_EQ(InitStage(dev_), 1);
+  for (int i = 0; i < 30; ++i) Frame();
+  g_StageState.updateHook = nullptr;
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(g_StageState.state, kStagePlay);
+  EXPECT_EQ(g_StageState.phase, kPhaseFlight);
+}
+
+}  // namespace
