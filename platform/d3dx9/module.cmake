@@ -17,6 +17,9 @@ target_sources(Platform PRIVATE
     ${D3DX_DIR}/texture/texture.cpp
     ${D3DX_DIR}/sprite/sprite.cpp
     ${D3DX_DIR}/mesh/xfile.cpp
+    ${D3DX_DIR}/mesh/xfile_text.cpp
+    ${D3DX_DIR}/mesh/xfile_binary.cpp
+    ${D3DX_DIR}/mesh/xfile_zip.cpp
     ${D3DX_DIR}/mesh/buffer.cpp
     ${D3DX_DIR}/mesh/mesh.cpp
     ${D3DX_DIR}/mesh/load.cpp
@@ -32,7 +35,7 @@ if(TARGET d3dx9_image_tests)
 endif()
 
 starglade_add_gtest(d3dx9_math_tests SOURCES ${D3DX_DIR}/tests/math_test.cpp LIBS Platform)
-starglade_add_gtest(d3dx9_xfile_tests SOURCES ${D3DX_DIR}/tests/xfile_test.cpp LIBS Platform)
+starglade_add_gtest(d3dx9_xfile_tests SOURCES ${D3DX_DIR}/tests/xfile_test.cpp LIBS Platform ZLIB::ZLIB)
 if(TARGET d3dx9_xfile_tests)
   target_include_directories(d3dx9_xfile_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()

@@ -1,7 +1,9 @@
-// Text .x parsing: a tokenizer (names, numbers, strings, braces; commas and semicolons are
-// separators, GUIDs and comments are skipped) and a recursive reader of the objects that
-// make up a mesh. Counts are checked against the tokens left before anything is reserved.
+// The .x grammar: a recursive reader of the objects that make up a mesh, over the tokens of
+// either form (text, binary, or either compressed). Counts are checked against the tokens
+// left before anything is reserved.
 #include "d3dx9/mesh/xfile.h"
+
+#include "d3dx9/mesh/xfile_tokens.h"
 
 #include "plat.h"
 
@@ -13,84 +15,9 @@
 namespace d3dx {
 namespace {
 
-enum class Tok { Name, Number, String, Open, Close, End };
-
-struct Token {
-  Tok kind;
-  const char* text;
-  uint32_t len;
-  uint32_t line;
-};
-
 struct Error {
   std::string what;
 };
-
-// Names are ASCII or code page 932: a lead byte takes its trail byte with it, whatever the
-// trail byte is ('{' and '}' can be trail bytes).
-bool IsNameStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (unsigned char)c >= 0x80;
-}
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool Tokenize(const char* p, size_t n, std::vector<Token>* out, std::string* why) {
-  uint32_t line = 1;
-  size_t i = 0;
-  while (i < n) {
-    char c = p[i];
-    if (c == '\n') { ++line; ++i; continue; }
-    if (c == ' ' || c == '\t' || c == '\r' || c == ',' || c == ';' || c == '\f' || c == '\v') { ++i; continue; }
-    if (c == '#' || (c == '/' && i + 1 < n && p[i + 1] == '/')) {
-      while (i < n && p[i] != '\n') ++i;
-      continue;
-    }
-    if (c == '<') {  // a GUID in a template
-      while (i < n && p[i] != '>') { if (p[i] == '\n') ++line; ++i; }
-      if (i >= n) { *why = "line " + std::to_string(line) + ": unterminated <GUID>"; return false; }
-      ++i;
-      continue;
-    }
-    if (c == '{' || c == '}') {
-      out->push_back({c == '{' ? Tok::Open : Tok::Close, p + i, 1, line});
-      ++i;
-      continue;
-    }
-    if (c == '"') {
-      size_t j = i + 1;
-      while (j < n && p[j] != '"' && p[j] != '\n') ++j;
-      if (j >= n || p[j] != '"') { *why = "line " + std::to_string(line) + ": unterminated string"; return false; }
-      out->push_back({Tok::String, p + i + 1, uint32_t(j - i - 1), line});
-      i = j + 1;
-      continue;
-    }
-    if (IsDigit(c) || ((c == '-' || c == '+' || c == '.') && i + 1 < n && (IsDigit(p[i + 1]) || p[i + 1] == '.'))) {
-      size_t j = i + 1;
-      while (j < n && (IsDigit(p[j]) || p[j] == '.' || p[j] == 'e' || p[j] == 'E' ||
-                       ((p[j] == '-' || p[j] == '+') && (p[j - 1] == 'e' || p[j - 1] == 'E'))))
-        ++j;
-      out->push_back({Tok::Number, p + i, uint32_t(j - i), line});
-      i = j;
-      continue;
-    }
-    if (IsNameStart(c)) {
-      size_t j = i;
-      while (j < n && IsNameChar(p[j])) {
-        if (plat::IsCp932LeadByte(uint8_t(p[j])) && j + 1 < n) ++j;
-        ++j;
-      }
-      out->push_back({Tok::Name, p + i, uint32_t(j - i), line});
-      i = j;
-      continue;
-    }
-    char shown[8];
-    snprintf(shown, sizeof shown, (unsigned char)c >= 0x20 && (unsigned char)c < 0x7F ? "'%c'" : "0x%02X", (unsigned char)c);
-    *why = "line " + std::to_string(line) + ": unexpected character " + shown;
-    return false;
-  }
-  out->push_back({Tok::End, p + n, 0, line});
-  return true;
-}
 
 struct Mat4 {
   double m[4][4];
@@ -103,7 +30,8 @@ struct Mat4 {
 
 class Parser {
  public:
-  Parser(const std::vector<Token>& t, XMesh* out) : t_(t), out_(out) {}
+  // `where` names a token's position: "line" for text, "binary .x, byte" for binary.
+  Parser(const std::vector<Token>& t, const char* where, XMesh* out) : t_(t), where_(where), out_(out) {}
 
   void File() {
     while (Peek().kind != Tok::End) TopObject();
@@ -111,6 +39,7 @@ class Parser {
 
  private:
   const std::vector<Token>& t_;
+  const char* where_;
   size_t i_ = 0;
   int depth_ = 0;
   XMesh* out_;
@@ -119,9 +48,9 @@ class Parser {
   const Token& Peek(size_t k = 0) const { return t_[std::min(i_ + k, t_.size() - 1)]; }
   size_t Left() const { return t_.size() - 1 - i_; }
   [[noreturn]] void Fail(const std::string& what) const {
-    throw Error{"line " + std::to_string(Peek().line) + ": " + what};
+    throw Error{std::string(where_) + " " + std::to_string(Peek().pos) + ": " + what};
   }
-  std::string Text(const Token& k) const { return std::string(k.text, k.len); }
+  std::string Text(const Token& k) const { return k.text ? std::string(k.text, k.len) : std::string(); }
   bool IsName(const char* s) const {
     const Token& k = Peek();
     return k.kind == Tok::Name && k.len == strlen(s) && memcmp(k.text, s, k.len) == 0;
@@ -133,6 +62,10 @@ class Parser {
   double Number(const char* what) {
     const Token& k = Peek();
     if (k.kind != Tok::Number) Fail(std::string("expected a number for ") + what);
+    if (!k.text) {  // binary: already a checked value
+      ++i_;
+      return k.value;
+    }
     double v = 0;
     const char* b = k.text;
     if (*b == '+') ++b;
@@ -477,25 +410,40 @@ bool ParseXFile(const char* data, size_t size, XMesh* out, std::string* why) {
     *why = "file is larger than the loader accepts";
     return false;
   }
-  std::string format(data + 8, 4);
-  if (format == "bin " || format == "tzip" || format == "bzip") {
-    *why = "the binary and compressed .x forms are not supported; write the file as text ('txt ')";
-    return false;
-  }
-  if (format != "txt ") {
+  std::string format(data + 8, 4), floats(data + 12, 4);
+  bool binary = format == "bin " || format == "bzip";
+  if (!binary && format != "txt " && format != "tzip") {
     *why = "unknown .x format '" + format + "'";
     return false;
   }
-  std::vector<Token> tokens;
-  if (!Tokenize(data + 16, size - 16, &tokens, why)) return false;
+  // The float size only shapes the binary form's float lists; text spells its numbers out.
+  uint32_t floatBytes = floats == "0064" ? 8 : 4;
+  if (binary && floats != "0032" && floats != "0064") {
+    *why = "binary .x: unknown float size '" + floats + "'";
+    return false;
+  }
   try {
-    Parser p(tokens, out);
+    std::vector<char> inflated;
+    const char* body = data + 16;
+    size_t bodySize = size - 16;
+    if (format == "tzip" || format == "bzip") {
+      if (!InflateXFile(reinterpret_cast<const uint8_t*>(body), bodySize, &inflated, why)) return false;
+      body = inflated.data();
+      bodySize = inflated.size();
+    }
+    std::vector<Token> tokens;
+    if (binary ? !TokenizeXBinary(body, bodySize, floatBytes, &tokens, why)
+               : !TokenizeXText(body, bodySize, &tokens, why))
+      return false;
+    Parser p(tokens, binary ? "binary .x, byte" : "line", out);
     p.File();
   } catch (const Error& e) {
     *why = e.what;
+    *out = XMesh();
     return false;
   } catch (const std::bad_alloc&) {
     *why = "out of memory";
+    *out = XMesh();
     return false;
   }
   if (out->indices.empty()) {

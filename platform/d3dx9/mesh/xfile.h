@@ -1,6 +1,7 @@
-// The text form of the .x mesh format, parsed into one merged triangle mesh: every Mesh
-// object of the file (inside Frames, with their FrameTransformMatrix applied), polygons
-// fanned into triangles, materials with texture file names, one attribute per triangle.
+// The .x mesh format (text, binary, and both compressed), parsed into one merged triangle
+// mesh: every Mesh object of the file (inside Frames, with their FrameTransformMatrix
+// applied), polygons fanned into triangles, materials with texture file names, one
+// attribute per triangle.
 // Templates and data objects other than the ones below are skipped by their braces.
 #pragma once
 
@@ -38,7 +39,8 @@ struct XMesh {
 constexpr size_t kMaxXFileBytes = size_t(256) << 20;
 constexpr int kMaxXNesting = 64;
 
-// True and *out filled, or false with *why naming the line and the problem.
+// True and *out filled, or false with *why naming the line (text) or byte offset (binary, in
+// the decompressed file for the compressed forms) and the problem.
 bool ParseXFile(const char* data, size_t size, XMesh* out, std::string* why);
 
 }  // namespace d3dx
