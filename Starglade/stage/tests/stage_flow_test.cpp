@@ -7,6 +7,7 @@
 #include <d3dx9.h>
 
 #include <Scripter.h>
+#include <Tonewell.h>
 
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "shell/scene_flow.h"
 #include "stage/craft.h"
 #include "stage/enemy.h"
+#include "stage/missiles.h"
 #include "stage/stage_types.h"
 #include "toolkit/toolkit.h"
 
@@ -60,8 +62,13 @@ class StageFlow : public ::testing::Test {
                                            D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_)))
       dev_ = nullptr;
     g_RenderDevice = dev_;
+    // The dummy audio driver gives a real mixer: the stage's sounds and music load.
+    if (!InitDS(&g_SoundDevice, window_, &g_PrimarySoundBuffer)) g_SoundDevice = nullptr;
   }
   static void TearDownTestSuite() {
+    if (g_SoundDevice) FinDS(g_SoundDevice, g_PrimarySoundBuffer);
+    g_SoundDevice = nullptr;
+    g_PrimarySoundBuffer = nullptr;
     g_RenderDevice = nullptr;
     if (dev_) dev_->Release();
     if (d3d_) d3d_->Release();
@@ -129,6 +136,15 @@ TEST_F(StageFlow, LoadGivesTheFixedResourcesAndAFreshStatusRecord) {
   for (int i = 0; i < kStageMeshCount; ++i) EXPECT_NE(g_StageMeshes[i].mesh, nullptr) << i;
   EXPECT_NE(g_EnemyList, nullptr);
   EXPECT_NE(g_TaskList, nullptr);
+  ASSERT_NE(g_SoundDevice, nullptr);
+  for (int i = 0; i < kStageSoundCount; ++i) EXPECT_NE(g_SoundSlots[i], nullptr) << i;
+  for (int i = kStageSoundCount; i < kSoundSlotCount; ++i) EXPECT_EQ(g_SoundSlots[i], nullptr);
+  for (const MissileSlot& m : g_PlayerMissiles.slots) EXPECT_NE(m.sound, nullptr);
+  ASSERT_NE(g_StageMusic, nullptr);
+  ASSERT_NE(g_StageMusic->buffer, nullptr);
+  DWORD status = 0;
+  g_StageMusic->buffer->GetStatus(&status);
+  EXPECT_TRUE(status & DSBSTATUS_LOOPING);
 
   const StageState& s = g_StageState;
   EXPECT_EQ(s.state, kStagePlay);
@@ -159,6 +175,9 @@ TEST_F(StageFlow, LoadGivesTheFixedResourcesAndAFreshStatusRecord) {
   EXPECT_EQ(g_EnemyList, nullptr);
   EXPECT_EQ(g_TaskList, nullptr);
   for (IDirectSoundBuffer8* slot : g_SoundSlots) EXPECT_EQ(slot, nullptr);
+  // The missiles' copies go with the stage.
+  for (const MissileSlot& m : g_PlayerMissiles.slots) EXPECT_EQ(m.sound, nullptr);
+  EXPECT_EQ(g_StageMusic, nullptr);
 }
 
 TEST_F(StageFlow, DialogueThenBossThenClearAndClosing) {
