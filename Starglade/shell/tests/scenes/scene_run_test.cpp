@@ -101,17 +101,21 @@ class SceneRunTest : public ::testing::Test {
   void Remove(const char* file) { ASSERT_TRUE(fs::remove(dir_ / "run" / file)) << file; }
 
   // Runs the program to its end; the exit code (-1: stopped after a generous limit).
-  int Run(std::vector<std::string> extra) {
+  int Run(std::vector<std::string> extra, const char* programPath = STARGLADE_SCENE_RUNNER) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string v = *e;
-      if (v.rfind("STARGLADE_", 0) == 0) continue;
+      if (v.rfind("STARGLADE_", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0) continue;
       env.push_back(v);
     }
     for (const char* v : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                           "STARGLADE_BOXES=log", "STARGLADE_CLOCK=virtual"})
       env.push_back(v);
     env.push_back("STARGLADE_SHOTS=" + (dir_ / "shots").string());
+    // The game's single-instance lock lives in the runtime folder: one of the test's own.
+    fs::create_directory(dir_ / "runtime");
+    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "runtime").string());
     if (fs::exists(dir_ / "journal.txt"))
       env.push_back("STARGLADE_INPUT=" + (dir_ / "journal.txt").string());
     for (std::string& x : extra) env.push_back(x);
@@ -119,7 +123,7 @@ class SceneRunTest : public ::testing::Test {
     for (std::string& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::string program = STARGLADE_SCENE_RUNNER;
+    std::string program = programPath;
     char* argv[] = {program.data(), nullptr};
     std::string err = (dir_ / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
@@ -217,6 +221,16 @@ TEST_F(SceneRunTest, StartFadesToWhiteWhileTheCraftFliesOffAndTheFirstAdventureF
   EXPECT_FALSE(AllOf(Shot(opaque - 1), 255));
   EXPECT_FALSE(AllOf(Shot(250), 255));  // the adventure's own picture
   EXPECT_EQ(End(), "scene=adventure line=1 scripter=1");
+  EXPECT_EQ(Lines("[Starglade"), 0) << stderr_;
+}
+
+TEST_F(SceneRunTest, TheGameGoesFromTheLogoThroughTheTitleIntoTheFirstAdventure) {
+  // Enter leaves the logo on frame 11; the title's frame 30 is then the game's frame 41.
+  Journal(Press(10, "RETURN") + Press(50, "DOWN") + Press(70, "RETURN"));
+  ASSERT_EQ(Run({"STARGLADE_FRAMES=330", "STARGLADE_SHOT_FRAMES=41,330"}, STARGLADE_SCENES_GAME),
+            0);
+  EXPECT_TRUE(Matches(41, "title.png"));
+  EXPECT_TRUE(Matches(330, "adventure_first.png"));
   EXPECT_EQ(Lines("[Starglade"), 0) << stderr_;
 }
 
