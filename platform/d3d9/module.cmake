@@ -31,3 +31,15 @@ starglade_add_gtest(d3d9_shot_tests
 if(TARGET d3d9_shot_tests)
   target_include_directories(d3d9_shot_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL} ${CMAKE_CURRENT_LIST_DIR})
 endif()
+
+# The busy-frame benchmark: the device against hand-written GL (docs/graphics-benchmark.md).
+if(STARGLADE_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+  add_executable(d3d9_bench
+      ${CMAKE_CURRENT_LIST_DIR}/bench/d3d9_bench.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/bench/scene.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/bench/device_renderer.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/bench/gl_renderer.cpp)
+  target_include_directories(d3d9_bench PRIVATE ${STARGLADE_PLATFORM_INTERNAL} ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(d3d9_bench PRIVATE Platform PkgConfig::SDL2 PNG::PNG benchmark::benchmark)
+endif()
