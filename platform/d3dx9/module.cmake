@@ -35,7 +35,8 @@ if(TARGET d3dx9_image_tests)
 endif()
 
 starglade_add_gtest(d3dx9_math_tests SOURCES ${D3DX_DIR}/tests/math_test.cpp LIBS Platform)
-starglade_add_gtest(d3dx9_xfile_tests SOURCES ${D3DX_DIR}/tests/xfile_test.cpp LIBS Platform ZLIB::ZLIB)
+starglade_add_gtest(d3dx9_xfile_tests SOURCES ${D3DX_DIR}/tests/xfile_test.cpp ${D3DX_DIR}/tests/xfile_binary_test.cpp
+    LIBS Platform ZLIB::ZLIB)
 if(TARGET d3dx9_xfile_tests)
   target_include_directories(d3dx9_xfile_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()

@@ -1,4 +1,5 @@
-// libFuzzer entry: the text .x parser; every index it hands out must be in range.
+// libFuzzer entry: the .x parser (text, binary, compressed); every index it hands out must
+// be in range.
 #include <cstddef>
 #include <cstdint>
 

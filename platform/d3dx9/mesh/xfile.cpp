@@ -47,8 +47,9 @@ class Parser {
 
   const Token& Peek(size_t k = 0) const { return t_[std::min(i_ + k, t_.size() - 1)]; }
   size_t Left() const { return t_.size() - 1 - i_; }
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw Error{std::string(where_) + " " + std::to_string(Peek().pos) + ": " + what};
+  [[noreturn]] void Fail(const std::string& what) const { FailAt(Peek(), what); }
+  [[noreturn]] void FailAt(const Token& at, const std::string& what) const {
+    throw Error{std::string(where_) + " " + std::to_string(at.pos) + ": " + what};
   }
   std::string Text(const Token& k) const { return k.text ? std::string(k.text, k.len) : std::string(); }
   bool IsName(const char* s) const {
@@ -78,15 +79,17 @@ class Parser {
   float Float(const char* what) { return float(Number(what)); }
   // A count of items that each take at least `perItem` tokens.
   uint32_t Count(const char* what, size_t perItem) {
+    const Token& at = Peek();
     double v = Number(what);
-    if (v < 0 || v != std::floor(v) || v > 0x7FFFFFFF) Fail(std::string("bad ") + what);
+    if (v < 0 || v != std::floor(v) || v > 0x7FFFFFFF) FailAt(at, std::string("bad ") + what);
     uint32_t n = uint32_t(v);
-    if (perItem && uint64_t(n) * perItem > Left()) Fail(std::string(what) + " " + std::to_string(n) + " is more than the file holds");
+    if (perItem && uint64_t(n) * perItem > Left()) FailAt(at, std::string(what) + " " + std::to_string(n) + " is more than the file holds");
     return n;
   }
   uint32_t Index(const char* what, uint32_t limit) {
+    const Token& at = Peek();
     double v = Number(what);
-    if (v < 0 || v != std::floor(v) || v >= limit) Fail(std::string(what) + " out of range");
+    if (v < 0 || v != std::floor(v) || v >= limit) FailAt(at, std::string(what) + " out of range");
     return uint32_t(v);
   }
 
