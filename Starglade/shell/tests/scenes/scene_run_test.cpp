@@ -276,6 +276,16 @@ TEST_F(SceneRunTest, TheResultRunsItsChainBetweenTheScriptsStopsAndEndsAtTheTitl
   EXPECT_EQ(Lines("[Starglade"), 0) << stderr_;
 }
 
+TEST_F(SceneRunTest, HoldingSpaceFreezesTheResultOnBlackFramesUntilItIsLetGo) {
+  Journal(EnterEvery25(1000) + "160 key SPACE down\n200 key SPACE up\n");
+  ASSERT_EQ(Run({"STARGLADE_START=result", "STARGLADE_RESULT_SCORE=9000",
+                 "STARGLADE_FRAMES=760", "STARGLADE_SHOT_FRAMES=170,199"}),
+            0);
+  EXPECT_TRUE(AllOf(Shot(170), 0));
+  EXPECT_TRUE(AllOf(Shot(199), 0));
+  EXPECT_EQ(End(), "scene=title line=0 scripter=0");  // the chain went on where it was
+}
+
 TEST_F(SceneRunTest, TheScoreChoosesTheReward) {
   const struct {
     const char* score;
