@@ -35,13 +35,15 @@ int TeamLogoRun(LayerManager* layers, QLManager*, PWManager*, D3DContext* contex
   layers->DrawLayers(layers);
   d->EndScene();
   if (g_ScenePhase == 1) g_SceneTime = timeGetTime();
-  d->Present(nullptr, nullptr, nullptr, nullptr);
+  HRESULT shown = d->Present(nullptr, nullptr, nullptr, nullptr);
   if (g_ScenePhase == -1) {
     g_SceneStartTime = timeGetTime();
     g_ScenePhase = 0;
   }
   Sleep(1);
-  return kSceneGoOn;
+  // A lost device is handed to the main loop to reset, as every other scene does, so that a
+  // loss during the logo does not leave the screen black until the title.
+  return FAILED(shown) ? kSceneLost : kSceneGoOn;
 }
 
 int TeamLogoLeave(LayerManager* layers, QLManager*, PWManager*, D3DContext*) {

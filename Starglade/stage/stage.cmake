@@ -6,8 +6,7 @@ set(STARGLADE_SCENE_FLOW_SOURCES
     ${STARGLADE_STAGE_DIR}/../shell/scene_flow_list.cpp
     ${STARGLADE_STAGE_DIR}/../shell/scene_flow_logo.cpp
     ${STARGLADE_STAGE_DIR}/../shell/scene_flow_adv.cpp
-    ${STARGLADE_STAGE_DIR}/../shell/scene_flow_stage.cpp
-    ${STARGLADE_STAGE_DIR}/../shell/scene_flow_placeholders.cpp)
+    ${STARGLADE_STAGE_DIR}/../shell/scene_flow_stage.cpp)
 add_library(StargladeStage STATIC ${STARGLADE_STAGE_SOURCES} ${STARGLADE_SCENE_FLOW_SOURCES})
 # Headers are included as "stage/name.h", "shell/name.h", "toolkit/name.h".
 target_include_directories(StargladeStage PUBLIC ${STARGLADE_STAGE_DIR}/..

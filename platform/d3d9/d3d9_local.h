@@ -24,7 +24,9 @@ template <class Iface>
 class Object : public Iface {
  public:
   explicit Object(Device* device);
-  ULONG AddRef() override { return ++refs_; }
+  // A resource the caller had let go while the device still held it bound (GetTexture,
+  // GetStreamSource hand it back) takes its hold on the device again.
+  ULONG AddRef() override;
   ULONG Release() override;
   HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
   DWORD SetPriority(DWORD p) override {

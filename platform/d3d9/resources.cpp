@@ -18,6 +18,13 @@ Object<I>::Object(Device* device) : device_(device) {
 }
 
 template <class I>
+ULONG Object<I>::AddRef() {
+  ULONG now = ++refs_;
+  if (now == 1) device_->AddRef();
+  return now;
+}
+
+template <class I>
 ULONG Object<I>::Release() {
   ULONG left = --refs_;
   if (left == 0) {
@@ -111,7 +118,7 @@ ULONG Surface::AddRef() {
       device_->AddRef();
       return ++refs_;
     default:
-      return ++refs_;
+      return Object::AddRef();
   }
 }
 

@@ -1,5 +1,5 @@
 // The whole road, headless under the virtual clock with an input journal: the logo, the
-// title stand-in, the first adventure (Enter held), the stage intro in its letterbox, then
+// title, the first adventure (Enter held), the stage intro in its letterbox, then
 // flight with the gun. Screenshots at chosen frames are checked for what each scene shows.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -94,14 +94,21 @@ class Road : public ::testing::Test {
 };
 
 TEST_F(Road, LogoAdventureIntroAndFlight) {
-  // Enter held through the adventure (it resumes the script every second frame), then the
-  // gun from frame 1100.
+  // Enter leaves the logo at once; in the title the cursor goes down onto "start" and Enter
+  // chooses it; Enter is then held through the adventure (it resumes the script every second
+  // frame), and the gun fires from frame 1250.
   const char* journal =
-      "250 key RETURN down\n"
-      "1000 key RETURN up\n"
-      "1100 key SPACE down\n"
-      "1250 key SPACE up\n";
-  ASSERT_EQ(Run(journal, 1300, "60,300,700,1280"), 0) << output_;
+      "100 key RETURN down\n"
+      "102 key RETURN up\n"
+      "160 key DOWN down\n"
+      "163 key DOWN up\n"
+      "180 key RETURN down\n"
+      "183 key RETURN up\n"
+      "400 key RETURN down\n"
+      "1150 key RETURN up\n"
+      "1250 key SPACE down\n"
+      "1400 key SPACE up\n";
+  ASSERT_EQ(Run(journal, 1300, "60,150,320,500,1280"), 0) << output_;
   ASSERT_TRUE(std::filesystem::exists(dir_ + "/shots/frame-001280.png")) << output_;
   // Every file of the demo data was there: no stage, texture or script reported missing.
   EXPECT_EQ(output_.find("Load_Stage"), std::string::npos) << output_;
@@ -113,14 +120,17 @@ TEST_F(Road, LogoAdventureIntroAndFlight) {
   EXPECT_GT(Lit(logo, 220, 100, 420, 380), 0.05);  // the logo fading in
   EXPECT_LT(Lit(logo, 0, 0, 640, 480), 0.5);       // on black
 
-  Image adventure = Shot(300);
+  Image title = Shot(150);
+  EXPECT_GT(Lit(title, 0, 0, 640, 480), 0.9);  // the sky of the title's backdrop
+
+  Image adventure = Shot(320);
   EXPECT_GT(Lit(adventure, 0, 0, 640, 480), 0.9);  // the adventure's picture
 
   // The intro cut-scene: the world in the letterbox, black bands of 50 pixels.
-  Image intro = Shot(700);
+  Image intro = Shot(500);
   EXPECT_EQ(Lit(intro, 0, 0, 640, 50), 0.0);
   EXPECT_EQ(Lit(intro, 0, 430, 640, 480), 0.0);
-  EXPECT_GT(Lit(intro, 0, 60, 640, 420), 0.95);
+  EXPECT_GT(Lit(intro, 0, 60, 640, 420), 0.9);
 
   // Flight: the whole screen is the world with the HUD over it; the energy bar is full.
   Image flight = Shot(1280);

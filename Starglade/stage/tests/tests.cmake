@@ -23,9 +23,7 @@ if(TARGET stage_pieces_tests)
       ${STARGLADE_TOOLKIT_TESTS_DIR} ${STARGLADE_STAGE_DIR}/.. ${CMAKE_SOURCE_DIR}/include)
 endif()
 
-# The game with the scene flow and stage play joined in, for the headless runs of the whole
-# road (logo, title stand-in, adventure, stage). The stage library comes first, so that its
-# scene steps are the ones linked.
+# Headless runs of the whole road (logo, title, adventure, stage) need every library.
 set(STARGLADE_ROAD_LIBS Tonewell Lamintra Quillet Pickwen Scripter)
 set(STARGLADE_ROAD_READY ${STARGLADE_TESTS})
 foreach(lib IN LISTS STARGLADE_ROAD_LIBS ITEMS tools/demodata)
@@ -33,23 +31,15 @@ foreach(lib IN LISTS STARGLADE_ROAD_LIBS ITEMS tools/demodata)
     set(STARGLADE_ROAD_READY OFF)
   endif()
 endforeach()
-if(STARGLADE_ROAD_READY)
-  # The real manager set-up stands in for the shell's placeholder managers.cpp.
-  add_executable(starglade_road ${CMAKE_SOURCE_DIR}/Starglade/shell/win_main.cpp
-      ${CMAKE_SOURCE_DIR}/Starglade/shell/layer_managers.cpp)
-  starglade_game_code(starglade_road)
-  target_link_libraries(starglade_road PRIVATE StargladeStage StargladeShell PlatformMain
-      ${STARGLADE_ROAD_LIBS})
-endif()
 
 if(STARGLADE_ROAD_READY)
   find_package(PNG REQUIRED)
   starglade_add_gtest(stage_road_tests SOURCES ${STARGLADE_STAGE_TESTS}/road_test.cpp
       LIBS PNG::PNG)
   if(TARGET stage_road_tests)
-    add_dependencies(stage_road_tests starglade_road demodata_run)
+    add_dependencies(stage_road_tests Starglade demodata_run)
     target_compile_definitions(stage_road_tests PRIVATE
-        STARGLADE_ROAD_EXE="$<TARGET_FILE:starglade_road>"
+        STARGLADE_ROAD_EXE="$<TARGET_FILE:Starglade>"
         STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
   endif()
 endif()
@@ -58,7 +48,8 @@ endif()
 if(STARGLADE_ROAD_READY)
   starglade_add_gtest(stage_flow_tests GAME_CODE
       SOURCES ${STARGLADE_STAGE_TESTS}/virtual_clock.cpp ${STARGLADE_STAGE_TESTS}/stage_flow_test.cpp
-      LIBS StargladeStage StargladeShell StargladeToolkit ${STARGLADE_ROAD_LIBS} Platform)
+      LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
+           StargladeToolkit ${STARGLADE_ROAD_LIBS} Platform)
   if(TARGET stage_flow_tests)
     add_dependencies(stage_flow_tests demodata_run)
     target_include_directories(stage_flow_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal)

@@ -392,5 +392,38 @@ TEST_F(ResourceTest, CreationChecksItsArguments) {
   EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1, 7), D3D_OK);
 }
 
+// A resource the caller has released while the device still has it bound can be handed back
+// by the Get methods; taking and dropping that reference again must leave the device's own
+// count where it was (the sprite saves and restores bound textures this way).
+TEST_F(ResourceTest, BoundResourcesHandedBackKeepTheDeviceCountBalanced) {
+  auto deviceRefs = [&] {
+    dev_->AddRef();
+    return dev_->Release();
+  };
+  ULONG before = deviceRefs();
+  IDirect3DTexture9* t = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ASSERT_EQ(dev_->CreateVertexBuffer(64, 0, kTLFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  dev_->SetTexture(0, t);
+  dev_->SetStreamSource(0, vb, 0, sizeof(TLVertex));
+  EXPECT_EQ(t->Release(), 0u);
+  EXPECT_EQ(vb->Release(), 0u);
+  for (int i = 0; i < 3; ++i) {
+    IDirect3DBaseTexture9* got = nullptr;
+    ASSERT_EQ(dev_->GetTexture(0, &got), D3D_OK);
+    ASSERT_EQ(got, t);
+    got->Release();
+    IDirect3DVertexBuffer9* gotVb = nullptr;
+    UINT off = 0, stride = 0;
+    ASSERT_EQ(dev_->GetStreamSource(0, &gotVb, &off, &stride), D3D_OK);
+    ASSERT_EQ(gotVb, vb);
+    gotVb->Release();
+  }
+  dev_->SetTexture(0, nullptr);
+  dev_->SetStreamSource(0, nullptr, 0, 0);
+  EXPECT_EQ(deviceRefs(), before);
+}
+
 }  // namespace
 }  // namespace d3d9test

@@ -395,8 +395,8 @@ Image TeamLogo(Font& bold, Font& jp) {
   }
   img.Disc(320, 190, 9, pal::Cream());
   img.Line(320, 190, 320, 300, 5, pal::Cream());
-  bold.DrawCentred(img, "TEAM SOYOKAZE", 320, 360, 40, pal::Cream());
-  jp.DrawCentred(img, "チーム・そよかぜ", 320, 400, 22, pal::Brass());
+  bold.DrawCentred(img, "STARGLADE TEAM", 320, 360, 40, pal::Cream());
+  jp.DrawCentred(img, "スターグレイド制作チーム", 320, 400, 22, pal::Brass());
   return img;
 }
 

@@ -18,14 +18,6 @@ if(STARGLADE_SCENES_READY)
       "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
       PlatformMain Tonewell Lamintra Quillet Pickwen Scripter)
 
-  # The game program itself with these scenes joined in, as the lead links it.
-  add_executable(starglade_scenes_game ${CMAKE_SOURCE_DIR}/Starglade/shell/win_main.cpp
-      ${CMAKE_SOURCE_DIR}/Starglade/shell/layer_managers.cpp)
-  starglade_game_code(starglade_scenes_game)
-  target_link_libraries(starglade_scenes_game PRIVATE
-      "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
-      PlatformMain Tonewell Lamintra Quillet Pickwen Scripter)
-
   starglade_add_gtest(scenes_tests GAME_CODE
       SOURCES ${STARGLADE_SCENES_TESTS}/scene_steps_test.cpp
               ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests/fixtures.cpp
@@ -41,13 +33,13 @@ if(STARGLADE_SCENES_READY)
       SOURCES ${STARGLADE_SCENES_TESTS}/scene_run_test.cpp
       LIBS PNG::PNG)
   if(TARGET scenes_run_tests)
-    add_dependencies(scenes_run_tests starglade_scene_runner starglade_scenes_game)
+    add_dependencies(scenes_run_tests starglade_scene_runner Starglade)
     if(TARGET demodata_run OR "tools/demodata" IN_LIST STARGLADE_DELIVERABLES)
       add_dependencies(scenes_run_tests demodata_run)
     endif()
     target_compile_definitions(scenes_run_tests PRIVATE
         STARGLADE_SCENE_RUNNER="$<TARGET_FILE:starglade_scene_runner>"
-        STARGLADE_SCENES_GAME="$<TARGET_FILE:starglade_scenes_game>"
+        STARGLADE_SCENES_GAME="$<TARGET_FILE:Starglade>"
         STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}"
         STARGLADE_SCENES_REFS="${STARGLADE_SCENES_TESTS}/ref")
   endif()
