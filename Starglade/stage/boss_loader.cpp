@@ -1,0 +1,60 @@
+// The boss of the stage: LoadStageBoss creates it when the course reaches its boss phase, and
+// ReleaseStageBosses frees the boss records with the stage.
+//
+// The first stage has the scrap machine. The second and third stages' bosses are not in the
+// game yet: their boss phase clears the stage at once (state 3, no hook), so that the course
+// goes on through the "clear" image and the closing overlay to the next adventure. A scrap
+// machine that cannot be built from its folder does the same, so the stage can still end.
+#include <cstdio>
+#include <cstring>
+
+#include "stage/boss1.h"
+#include "stage/craft.h"
+#include "stage/stage_types.h"
+
+ScrapRecord* g_Boss1Record = nullptr;
+
+namespace {
+
+int g_NoBoss;  // what currentBoss points at when the stage has no boss to fight
+
+void ClearWithoutBoss() {
+  g_StageState.currentBoss = &g_NoBoss;
+  g_StageState.updateHook = nullptr;
+  g_StageState.drawHook = nullptr;
+  g_StageState.phase = kPhaseFlight;
+  g_StageState.frameCount = 0;
+  g_StageState.state = kStageCleared;
+}
+
+}  // namespace
+
+void LoadStageBoss(IDirect3DDevice9* device) {
+  char home[MAX_PATH];
+  DWORD n = GetCurrentDirectoryA(sizeof home, home);
+  if (n == 0 || n >= sizeof home) home[0] = 0;
+
+  if (g_StageIndex == 0) {
+    char folder[MAX_PATH + 32];
+    snprintf(folder, sizeof folder, "%s/DATA/MDF/BOSS1", home);
+    bool created = false;
+    if (home[0] && SetCurrentDirectoryA(folder)) {
+      created = CreateScrap(&g_Boss1Record, &g_Player, device) != 0;
+      SetCurrentDirectoryA(home);
+    } else {
+      fprintf(stderr, "%s: no boss folder\n", folder);
+    }
+    if (created) {
+      g_StageState.updateHook = ScrapIntroEvent_Update;
+      return;
+    }
+  }
+  ClearWithoutBoss();
+}
+
+void ReleaseStageBosses() {
+  if (g_Boss1Record) {
+    ReleaseScrap(g_Boss1Record);
+    g_Boss1Record = nullptr;
+  }
+}
