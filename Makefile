@@ -4,12 +4,13 @@ CCACHE    := $(shell command -v ccache 2>/dev/null)
 LAUNCHER  := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 HEADLESS  := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log
 
-.PHONY: run test deps build-release build-asan data clean
+.PHONY: run test deps build-release build-asan clean
 
 deps:
 	@tools/install-deps
 
-build-%: deps
+# Phony targets take no pattern rules, so each preset has its own rule.
+build-release build-asan: build-%: deps
 	@cmake --preset $* $(LAUNCHER) >/dev/null
 	@cmake --build --preset $* -j $(JOBS)
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "shell/shell.h"
 #include "stage/craft.h"
@@ -43,41 +42,16 @@ void Enter(const std::string& dir) {
     fprintf(stderr, "[stage] cannot enter the folder %s\n", dir.c_str());
 }
 
-// A store that can hold an empty entry keeps the ids of the table when a file is missing.
-template <typename T, typename = void>
-struct HasStoreEmpty : std::false_type {};
-template <typename T>
-struct HasStoreEmpty<T, std::void_t<decltype(std::declval<T&>().StoreEmpty("x"))>>
-    : std::true_type {};
-
-template <typename T>
-bool KeepEmptySlot(T& store, const char* name) {
-  if constexpr (HasStoreEmpty<T>::value) {
-    store.StoreEmpty(name);
-    return true;
-  } else {
-    return false;
-  }
-}
-
+// A file that does not load keeps its slot, empty, so every later id stays on its own image.
 void StoreStageTextures(IDirect3DDevice9* device) {
-  int firstShift = -1;
   for (int id = 0; id < kStageTextureCount; ++id) {
     int before = g_TextureManager.Count();
     if (id == kGunTextureId)
       g_TextureManager.StoreTextureEx(device, kStageTextureFiles[id], 64, 64, 0xFFFF00FF);
     else
       g_TextureManager.StoreTexture(device, kStageTextureFiles[id]);
-    if (g_TextureManager.Count() == before && !KeepEmptySlot(g_TextureManager,
-                                                             kStageTextureFiles[id]) &&
-        firstShift < 0)
-      firstShift = id;
+    if (g_TextureManager.Count() == before) g_TextureManager.StoreEmpty(kStageTextureFiles[id]);
   }
-  if (firstShift >= 0)
-    fprintf(stderr,
-            "[stage] texture %s did not load: the store cannot keep its slot, so the ids "
-            "after %d are shifted\n",
-            kStageTextureFiles[firstShift], firstShift);
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ void CSpriteQueue::DrawQuad(IDirect3DDevice9* device, SpriteItem* item) {
 }
 
 void CSpriteQueue::DrawPointSprite(IDirect3DDevice9* device, const SpriteItem* item) {
+  // A point without its image (a file that did not load) would show as a plain square.
+  if (!item->texture) return;
   device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
   device->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
   device->SetRenderState(D3DRS_POINTSIZE, FloatBits(item->pointSize));

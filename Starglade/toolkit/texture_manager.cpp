@@ -19,13 +19,17 @@ void Texture_Manager::Append(const char* name, IDirect3DTexture9* texture) {
 
 void Texture_Manager::StoreTexture(IDirect3DDevice9* device, const char* name) {
   if (!name) return;
-  for (const std::string& n : names) {
-    if (n == name) {
-      // Built as a string: a long name must not overrun a fixed buffer.
-      std::string text = std::string(name) + "は既に格納されています。";
-      MessageBoxA(nullptr, text.c_str(), "Texture_Manager", MB_OK);
-      return;
+  size_t emptySlot = names.size();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != name) continue;
+    if (!textures[i]) {  // an empty slot kept for this name: the load fills it
+      emptySlot = i;
+      break;
     }
+    // Built as a string: a long name must not overrun a fixed buffer.
+    std::string text = std::string(name) + "は既に格納されています。";
+    MessageBoxA(nullptr, text.c_str(), "Texture_Manager", MB_OK);
+    return;
   }
   IDirect3DTexture9* texture = nullptr;
   if (FAILED(D3DXCreateTextureFromFileExA(device, name, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
@@ -35,7 +39,15 @@ void Texture_Manager::StoreTexture(IDirect3DDevice9* device, const char* name) {
     MessageBoxA(nullptr, "テクスチャ格納に失敗", "Texture_Manager", MB_OK);
     return;
   }
-  Append(name, texture);
+  if (emptySlot < names.size())
+    textures[emptySlot] = texture;
+  else
+    Append(name, texture);
+}
+
+void Texture_Manager::StoreEmpty(const char* name) {
+  if (!name) return;
+  Append(name, nullptr);
 }
 
 void Texture_Manager::StoreTextureEx(IDirect3DDevice9* device, const char* name, UINT width,
@@ -56,8 +68,11 @@ void Texture_Manager::StoreTextureEx(IDirect3DDevice9* device, const char* name,
 
 IDirect3DTexture9* Texture_Manager::FindTexture(const char* name) {
   if (!name) return nullptr;
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return textures[i];
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != name) continue;
+    if (textures[i]) return textures[i];
+    break;  // an empty slot: reported as a missing name
+  }
   // Drawing code asks every frame: the box comes once per name, the repeats are counted and
   // reported when the store is emptied.
   for (Miss& m : misses) {

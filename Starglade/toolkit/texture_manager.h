@@ -20,7 +20,11 @@ class Texture_Manager {
   // Loads with a chosen size (0: the image's) and colour key; no duplicate test.
   void StoreTextureEx(IDirect3DDevice9* device, const char* name, UINT width, UINT height,
                       D3DCOLOR colorKey);
-  // The first entry of that name, or NULL (one box per missing name, repeats counted).
+  // Appends the name with no texture, so that a file that did not load keeps its id: the id
+  // gives NULL, the name is found as missing. StoreTexture of that name later fills the slot.
+  void StoreEmpty(const char* name);
+  // The first entry of that name, or NULL (one box per missing name, repeats counted; an
+  // empty slot counts as missing).
   IDirect3DTexture9* FindTexture(const char* name);
   // The texture of that id, or NULL when the id lies outside the store.
   IDirect3DTexture9* GetTexture(int id);

@@ -9,7 +9,9 @@
 #include <Scripter.h>
 #include <Tonewell.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,39 @@ TEST_F(StageFlow, MissingStageFileStillRuns) {
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(g_StageState.state, kStagePlay);
   EXPECT_EQ(g_StageState.phase, kPhaseFlight);
+}
+
+TEST_F(StageFlow, AMissingTextureKeepsItsSlotAndTheLaterIds) {
+  // A copy of the run folder with one early image taken away.
+  char pattern[] = "/tmp/stage_missing_texture_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  namespace fs = std::filesystem;
+  const fs::path copy = pattern;
+  fs::copy(STARGLADE_RUN_DIR, copy, fs::copy_options::recursive);
+  constexpr int kGone = 2;
+  ASSERT_TRUE(fs::remove(copy / "DATA/bitmap" / kStageTextureFiles[kGone]));
+  ASSERT_TRUE(SetCurrentDirectoryA(copy.c_str()));
+
+  ASSERT_EQ(InitStage(dev_), 1);
+  ASSERT_EQ(g_TextureManager.Count(), kStageTextureCount);
+  EXPECT_EQ(g_TextureManager.GetTexture(kGone), nullptr);
+  for (int id = 0; id < kStageTextureCount; ++id) {
+    if (id == kGone) continue;
+    ASSERT_NE(g_TextureManager.GetTexture(id), nullptr) << id;
+    EXPECT_EQ(g_TextureManager.GetTexture(id), g_TextureManager.FindTexture(kStageTextureFiles[id]))
+        << id;
+  }
+  // The digits the HUD finds by name and the images it takes by id still match their slots.
+  EXPECT_EQ(g_TextureManager.GetTexture(44), g_TextureManager.FindTexture("0.png"));
+  EXPECT_EQ(g_TextureManager.GetTexture(71), g_TextureManager.FindTexture("tya2.png"));
+
+  // The stage plays and draws with the hole in its table.
+  g_StageState.updateHook = nullptr;
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_EQ(g_StageState.state, kStagePlay);
+  ReleaseStage();
+  SetCurrentDirectoryA(saved_.c_str());
+  fs::remove_all(copy);
 }
 
 }  // namespace

@@ -126,3 +126,35 @@ TEST_F(TextureStoreTest, MissesAndBadIdsAreReportedOnceAndReturnNull) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "Texture_Manager|" + longName + U8(u8"は既に格納されています。"));
 }
+
+TEST_F(TextureStoreTest, AnEmptySlotKeepsTheLaterIdsAndCountsAsMissing) {
+  store_.StoreTexture(dev_, "a.bmp");
+  store_.StoreEmpty("missing.bmp");
+  store_.StoreTexture(dev_, "b.bmp");
+  ASSERT_EQ(store_.Count(), 3);
+  EXPECT_EQ(store_.GetTexture(1), nullptr);
+  EXPECT_NE(store_.GetTexture(2), nullptr);
+  EXPECT_EQ(store_.FindTexture("b.bmp"), store_.GetTexture(2));
+  // By name the empty slot is a miss: one box, however often it is asked.
+  for (int frame = 0; frame < 10; ++frame) EXPECT_EQ(store_.FindTexture("missing.bmp"), nullptr);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                         "missing.bmp|" + U8(u8"上記の画像ファイルは見つかりませんでした。")}));
+  // The bad-id report is for ids outside the store, not for an empty slot inside it.
+  EXPECT_EQ(store_.GetTexture(3), nullptr);
+
+  // A later store of that name fills the slot in place rather than appending or refusing.
+  ClearBoxes();
+  dir_.Write("missing.bmp", Bmp(4, 4, std::vector<uint32_t>(16, 0xFFFFFF)));
+  store_.StoreTexture(dev_, "missing.bmp");
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(store_.Count(), 3);
+  ASSERT_NE(store_.GetTexture(1), nullptr);
+  EXPECT_EQ(store_.FindTexture("missing.bmp"), store_.GetTexture(1));
+
+  // Releasing by name and emptying the store take empty slots too.
+  store_.StoreEmpty("gone.bmp");
+  store_.ReleaseTexture("gone.bmp");
+  EXPECT_EQ(store_.Count(), 3);
+  store_.ReleaseAllTextures();
+  EXPECT_EQ(store_.Count(), 0);
+}
