@@ -1,0 +1,202 @@
+#include "boss_fixture.h"
+
+#include <png.h>
+#include <stdlib.h>
+
+#include <Scripter.h>
+#include <Tonewell.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell/d3d_context.h"
+#include "shell/scene_flow.h"
+#include "stage/craft.h"
+#include "stage/shots.h"
+#include "toolkit/camera.h"
+#include "toolkit/toolkit.h"
+
+// The entry's globals (win_main.cpp), which this test stands in for.
+InitAppSettings* g_AppSettings = nullptr;
+SceneFunc g_CurrentScene = nullptr;
+IDirect3DDevice9* g_RenderDevice = nullptr;
+IDirectSound8* g_SoundDevice = nullptr;
+IDirectSoundBuffer* g_PrimarySoundBuffer = nullptr;
+IDirectSoundBuffer8* g_TitleMusic = nullptr;
+
+namespace bosstest {
+
+namespace {
+Scripter g_Script{};
+}  // namespace
+
+HWND BossStage::window_ = nullptr;
+IDirect3D9* BossStage::d3d_ = nullptr;
+IDirect3DDevice9* BossStage::dev_ = nullptr;
+
+namespace {
+// The window and the devices are made once for the whole program and go at its end, so that
+// every suite draws on the same device.
+class DeviceEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { BossStage::TearDownTestSuiteForReal(); }
+};
+const bool g_EnvironmentAdded =
+    (::testing::AddGlobalTestEnvironment(new DeviceEnvironment), true);
+}  // namespace
+
+void BossStage::SetUpTestSuite() {
+  if (window_) return;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "bosstest";
+  RegisterClassExA(&wc);
+  window_ = CreateWindowExA(0, "bosstest", "boss", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
+                            nullptr, nullptr, nullptr, nullptr);
+  d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 640;
+  pp.BackBufferHeight = 480;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  if (!d3d_ || FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_)))
+    dev_ = nullptr;
+  g_RenderDevice = dev_;
+  if (dev_) {
+    D3DContext context{};  // the states the game's entry sets on its device
+    context.device = dev_;
+    SetDefaultRenderState(&context);
+  }
+  if (!InitDS(&g_SoundDevice, window_, &g_PrimarySoundBuffer)) g_SoundDevice = nullptr;
+}
+
+void BossStage::TearDownTestSuite() {}
+
+void BossStage::TearDownTestSuiteForReal() {
+  (void)g_EnvironmentAdded;
+  if (g_SoundDevice) FinDS(g_SoundDevice, g_PrimarySoundBuffer);
+  g_SoundDevice = nullptr;
+  g_PrimarySoundBuffer = nullptr;
+  g_RenderDevice = nullptr;
+  if (dev_) dev_->Release();
+  if (d3d_) d3d_->Release();
+  if (window_) DestroyWindow(window_);
+  window_ = nullptr;
+  dev_ = nullptr;
+  d3d_ = nullptr;
+}
+
+void BossStage::SetUp() {
+  ASSERT_NE(dev_, nullptr);
+  char cwd[4096];
+  GetCurrentDirectoryA(sizeof cwd, cwd);
+  saved_ = cwd;
+  char pattern[] = "/tmp/bosstestXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  temp_ = pattern;
+  ASSERT_TRUE(SetCurrentDirectoryA(STARGLADE_RUN_DIR));
+  g_CarriedScore = 0;
+  g_Script = Scripter{};
+  g_Script.OpenScript = [](Scripter*, const char*) { return 1; };
+  g_Script.SetScriptState = [](Scripter*, BYTE) {};
+  g_Script.UpdateScript = [](Scripter*) { return int(kScriptFinished); };
+  g_ScripterInstance = &g_Script;
+  g_ScriptListFile = fopen("DATA/script.list", "r");
+  ASSERT_NE(g_ScriptListFile, nullptr);
+  g_ScriptLineIndex = 1;
+  g_ScenePhase = 0;
+  g_CurrentScene = nullptr;
+  srand(1);
+}
+
+void BossStage::TearDown() {
+  ReleaseStage();
+  g_ScripterInstance = nullptr;
+  if (g_ScriptListFile) fclose(g_ScriptListFile);
+  g_ScriptListFile = nullptr;
+  SetCurrentDirectoryA(saved_.c_str());
+}
+
+void BossStage::StartBossPhase(int index) {
+  g_StageIndex = index;
+  ASSERT_EQ(InitStage(dev_), 1);
+  g_StageState.updateHook = nullptr;  // past the stage intro
+  g_StageState.phase = kPhaseBoss;
+}
+
+void BossStage::Frame() {
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  UpdateStage(dev_);
+  ASSERT_EQ(dev_->BeginScene(), D3D_OK);
+  DrawStage(dev_);
+  dev_->EndScene();
+}
+
+std::vector<EnemyNode*> BossStage::Parts() {
+  std::vector<EnemyNode*> out;
+  if (!g_EnemyList || !g_EnemyList->head) return out;
+  for (EnemyNode* n = g_EnemyList->head->next; n; n = n->next)
+    if (n->kind >= kEnemyBossPart) out.push_back(n);
+  return out;
+}
+
+void BossStage::ShootAt(const EnemyNode* part, float distance) {
+  const D3DXVECTOR3 target(part->world._41, part->world._42, part->world._43);
+  // From above-behind the craft's side of the part, turned toward its centre.
+  D3DXMATRIX from, turn, muzzle;
+  D3DXMatrixTranslation(&from, target.x, target.y + distance * 0.3f, target.z - distance);
+  float c;
+  BuildTurnTowardRotation(&turn, &from, target, 360.0f, &c);
+  D3DXMatrixMultiply(&muzzle, &turn, &from);
+  g_PlayerShots.Fire(&muzzle, 14);
+}
+
+double BossStage::Snapshot(const std::string& name) {
+  IDirect3DSurface9* bb = nullptr;
+  if (FAILED(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb))) return 0;
+  std::vector<uint8_t> rgb(640 * 480 * 3);
+  size_t lit = 0;
+  D3DLOCKED_RECT lr{};
+  if (SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+    for (int y = 0; y < 480; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(
+          static_cast<const uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch);
+      for (int x = 0; x < 640; ++x) {
+        uint8_t* o = &rgb[(size_t(y) * 640 + x) * 3];
+        o[0] = (row[x] >> 16) & 0xFF;
+        o[1] = (row[x] >> 8) & 0xFF;
+        o[2] = row[x] & 0xFF;
+        if (o[0] | o[1] | o[2]) ++lit;
+      }
+    }
+    bb->UnlockRect();
+  }
+  bb->Release();
+  std::vector<std::string> paths{temp_ + "/" + name + ".png"};
+  if (const char* dir = getenv("STARGLADE_BOSS_SHOTS")) paths.push_back(std::string(dir) + "/" + name + ".png");
+  for (const std::string& path : paths) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) continue;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!setjmp(png_jmpbuf(png))) {
+      png_init_io(png, f);
+      png_set_IHDR(png, info, 640, 480, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      png_write_info(png, info);
+      for (int y = 0; y < 480; ++y) png_write_row(png, &rgb[size_t(y) * 640 * 3]);
+      png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    fclose(f);
+  }
+  return double(lit) / (640.0 * 480.0);
+}
+
+}  // namespace bosstest

@@ -1,0 +1,51 @@
+// A stage of the demo data on the offscreen device, with the sound device on the dummy
+// driver, driven frame by frame as the game drives it; and helpers to aim the player's gun at
+// a boss part and to save what the device shows.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <d3d9.h>
+#include <d3dx9.h>
+
+#include <string>
+#include <vector>
+
+#include "stage/enemy.h"
+#include "stage/stage_types.h"
+
+namespace bosstest {
+
+class BossStage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+ public:
+  static void TearDownTestSuiteForReal();
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Loads stage `index` and goes straight to its boss phase.
+  void StartBossPhase(int index);
+  // One frame: UpdateStage, then DrawStage inside a scene.
+  void Frame();
+  // The live boss parts (kind 4 and above), in list order.
+  std::vector<EnemyNode*> Parts();
+  // Fires one player shot (when the gun is ready) from `distance` in front of the part,
+  // straight at its centre.
+  void ShootAt(const EnemyNode* part, float distance = 60.0f);
+  // Writes the back buffer as a PNG into a folder of the test's own and, when
+  // STARGLADE_BOSS_SHOTS names a folder, there too. Returns the share of pixels not black.
+  double Snapshot(const std::string& name);
+
+  static HWND window_;
+  static IDirect3D9* d3d_;
+  static IDirect3DDevice9* dev_;
+  std::string saved_;
+  std::string temp_;
+};
+
+}  // namespace bosstest
