@@ -3,8 +3,62 @@
 
 #include <Scripter.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 #include "shell/scene_flow.h"
 #include "stage/stage_types.h"
+
+namespace {
+
+// STARGLADE_STAGE_TIMING=N: every N stage frames one stderr line with the mean wall time per
+// frame spent in the update, in the drawing calls and in Present (where a software renderer
+// does most of its work). Read once; off, a frame costs one test of a flag.
+struct StageTiming {
+  // Standard C's wall clock (<chrono>'s header does not build under the game's code page).
+  struct Clock {
+    using time_point = double;
+    static double now() {
+      timespec ts;
+      timespec_get(&ts, TIME_UTC);
+      return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    }
+  };
+  int every = -1;  // -1: not read yet; 0: off
+  long frames = 0, total = 0;
+  double update = 0, draw = 0, present = 0;  // seconds since the last line
+
+  bool On() {
+    if (every < 0) {
+      const char* v = getenv("STARGLADE_STAGE_TIMING");
+      every = v ? atoi(v) : 0;
+      if (every < 0) every = 0;
+    }
+    return every > 0;
+  }
+  static double Seconds(double a, double b) { return b - a; }
+  // t0 before the clear, tc after it, t1 after the update, t2 after the drawing, t3 after
+  // Present; the clear counts as drawing.
+  void Add(double t0, double tc, double t1, double t2, double t3) {
+    update += Seconds(tc, t1);
+    draw += Seconds(t0, tc) + Seconds(t1, t2);
+    present += Seconds(t2, t3);
+    ++total;
+    if (++frames < every) return;
+    double n = static_cast<double>(frames);
+    fprintf(stderr,
+            "[stage timing] stage frames %ld: per frame update %.3f ms, draw %.3f ms, "
+            "present %.3f ms, total %.3f ms (%.0f frames/s)\n",
+            total, update / n * 1e3, draw / n * 1e3, present / n * 1e3,
+            (update + draw + present) / n * 1e3, n / (update + draw + present));
+    frames = 0;
+    update = draw = present = 0;
+  }
+};
+StageTiming g_StageTiming;
+
+}  // namespace
 
 int StageEnter(LayerManager*, QLManager*, PWManager*, D3DContext* context) {
   context->device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -15,13 +69,21 @@ int StageEnter(LayerManager*, QLManager*, PWManager*, D3DContext* context) {
 
 int StageRun(LayerManager*, QLManager*, PWManager*, D3DContext* context) {
   IDirect3DDevice9* d = context->device;
+  const bool timed = g_StageTiming.On();
+  double t0 = 0, tc = 0, t1 = 0, t2 = 0;
+  if (timed) t0 = StageTiming::Clock::now();
   d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  if (timed) tc = StageTiming::Clock::now();
   UpdateStage(d);
+  if (timed) t1 = StageTiming::Clock::now();
   if (SUCCEEDED(d->BeginScene())) {
     DrawStage(d);
     d->EndScene();
   }
-  if (FAILED(d->Present(nullptr, nullptr, nullptr, nullptr))) return kSceneLost;
+  if (timed) t2 = StageTiming::Clock::now();
+  HRESULT shown = d->Present(nullptr, nullptr, nullptr, nullptr);
+  if (timed) g_StageTiming.Add(t0, tc, t1, t2, StageTiming::Clock::now());
+  if (FAILED(shown)) return kSceneLost;
   return kSceneGoOn;
 }
 

@@ -1,6 +1,9 @@
 // The whole road, headless under the virtual clock with an input journal: the logo, the
 // title, the first adventure (Enter held), the stage intro in its letterbox, then
-// flight with the gun. Screenshots at chosen frames are checked for what each scene shows.
+// flight with the gun; then flight with gun and missiles until the energy runs out, the
+// game-over dive and overlay, and the title again; and (a long run, kept out of the default
+// set) the mid-stage dialogue over the flight. Screenshots at chosen frames are checked for
+// what each scene shows.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -47,6 +50,33 @@ double Lit(const Image& im, int x0, int y0, int x1, int y1) {
       if (im.At(x, y) != 0) ++lit;
   return all ? double(lit) / all : 0.0;
 }
+
+// Share of pixels in the rectangle for which the test holds.
+template <typename F>
+double Share(const Image& im, int x0, int y0, int x1, int y1, F test) {
+  int hit = 0, all = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++all)
+      if (test(im.At(x, y))) ++hit;
+  return all ? double(hit) / all : 0.0;
+}
+
+// The cyan of the energy bar's liquid; the empty tube shows the pale sky through it.
+bool Liquid(uint32_t c) { return ((c >> 16) & 0xFF) < 150 && ((c >> 8) & 0xFF) > 190; }
+// The dark blue fill of the dialogue box.
+bool BoxFill(uint32_t c) { return ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 130; }
+
+// Logo, title ("start"), the first adventure with Enter held; the stage's flight begins
+// near frame 1200.
+const char* const kToTheStage =
+    "100 key RETURN down\n"
+    "102 key RETURN up\n"
+    "160 key DOWN down\n"
+    "163 key DOWN up\n"
+    "180 key RETURN down\n"
+    "183 key RETURN up\n"
+    "400 key RETURN down\n"
+    "1150 key RETURN up\n";
 
 class Road : public ::testing::Test {
  protected:
@@ -137,6 +167,60 @@ TEST_F(Road, LogoAdventureIntroAndFlight) {
   EXPECT_GT(Lit(flight, 0, 0, 640, 50), 0.95);
   EXPECT_GT(Lit(flight, 0, 430, 640, 480), 0.95);
   EXPECT_NE(flight.At(590, 100), intro.At(590, 100));
+}
+
+TEST_F(Road, FireUntilTheEnergyRunsOutThenGameOverAndTheTitle) {
+  // Gun and missiles held, no steering: the formations wear the energy down in about 1700
+  // frames of flight, the dive and the failure overlay take 600 frames, then the title.
+  std::string journal = std::string(kToTheStage) +
+                        "1250 key SPACE down\n"
+                        "1250 key C down\n";
+  ASSERT_EQ(Run(journal, 3520, "1500,2850,3000,3250,3450,3510"), 0) << output_;
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "/shots/frame-003510.png")) << output_;
+  EXPECT_EQ(output_.find("[stage]"), std::string::npos) << output_;
+
+  // The energy bar goes from full to nearly empty; the score has moved (shots and missiles
+  // hit).
+  Image early = Shot(1500), late = Shot(2850);
+  EXPECT_GT(Share(early, 585, 85, 600, 275, Liquid), 0.9);
+  EXPECT_LT(Share(late, 585, 85, 600, 275, Liquid), 0.25);
+  int scoreChanged = 0;
+  for (int y = 40; y < 70; ++y)
+    for (int x = 60; x < 210; ++x) scoreChanged += early.At(x, y) != late.At(x, y);
+  EXPECT_GT(scoreChanged, 100);
+
+  // The game-over dive: the world in the letterbox, without the HUD.
+  Image dive = Shot(3000);
+  EXPECT_EQ(Lit(dive, 0, 0, 640, 50), 0.0);
+  EXPECT_GT(Lit(dive, 0, 80, 640, 420), 0.9);
+  EXPECT_LT(Share(dive, 585, 85, 600, 275, Liquid), 0.05);
+  // The failure overlay, then black, then the title again.
+  Image overlay = Shot(3250);
+  EXPECT_LT(Lit(overlay, 0, 0, 640, 200), 0.05);
+  EXPECT_GT(Lit(overlay, 0, 360, 640, 480), 0.9);
+  EXPECT_LT(Lit(Shot(3450), 0, 0, 640, 480), 0.01);
+  Image title = Shot(3510);
+  EXPECT_GT(Lit(title, 0, 0, 640, 480), 0.9);
+  EXPECT_EQ(Share(title, 585, 85, 600, 275, Liquid), 0.0);  // no HUD
+}
+
+// Long (about 11,800 frames; minutes on a software renderer), so not in the default set: run
+// with --gtest_also_run_disabled_tests. Gun and missiles held, a turn to the left every ten
+// seconds: the salvo rule keeps the craft alive through the 185 seconds to the dialogue.
+TEST_F(Road, DISABLED_LongFlightReachesTheMidStageDialogue) {
+  std::string journal = std::string(kToTheStage) +
+                        "1250 key SPACE down\n"
+                        "1250 key C down\n";
+  for (int f = 1400; f < 11800; f += 600)
+    journal += std::to_string(f) + " key A down\n" + std::to_string(f + 120) + " key A up\n";
+  ASSERT_EQ(Run(journal, 11760, "11400,11750"), 0) << output_;
+  Image flight = Shot(11400), dialogue = Shot(11750);
+  // Still in flight with energy left; then the dialogue box over the flight, the HUD gone.
+  EXPECT_GT(Share(flight, 585, 85, 600, 275, Liquid), 0.1);
+  EXPECT_LT(Share(flight, 120, 380, 520, 440, BoxFill), 0.1);
+  EXPECT_GT(Share(dialogue, 120, 380, 520, 440, BoxFill), 0.5);
+  EXPECT_GT(Lit(dialogue, 0, 0, 640, 50), 0.95);
+  EXPECT_EQ(Share(dialogue, 585, 85, 600, 275, Liquid), 0.0);
 }
 
 }  // namespace

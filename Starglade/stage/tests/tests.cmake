@@ -56,3 +56,13 @@ if(STARGLADE_ROAD_READY)
     target_compile_definitions(stage_flow_tests PRIVATE STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
   endif()
 endif()
+
+# The stage benchmark (not a test): the game, uncapped, through a busy stretch of stage 1;
+# see docs/stage-benchmark.md.
+if(STARGLADE_BENCHMARKS AND STARGLADE_ROAD_READY)
+  add_executable(stage_benchmark ${STARGLADE_STAGE_TESTS}/../bench/stage_benchmark.cpp)
+  add_dependencies(stage_benchmark Starglade demodata_run)
+  target_compile_definitions(stage_benchmark PRIVATE
+      STARGLADE_ROAD_EXE="$<TARGET_FILE:Starglade>"
+      STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+endif()
