@@ -183,6 +183,9 @@ TEST_F(StageFlow, LoadGivesTheFixedResourcesAndAFreshStatusRecord) {
 }
 
 TEST_F(StageFlow, DialogueThenBossThenClearAndClosing) {
+  // The second stage: its boss phase is still the stand-in that clears at once (the first
+  // stage's boss is tested with the bosses).
+  g_StageIndex = 1;
   ASSERT_EQ(InitStage(dev_), 1);
   StageState& s = g_StageState;
   s.updateHook = nullptr;  // past the intro
@@ -222,7 +225,7 @@ TEST_F(StageFlow, DialogueThenBossThenClearAndClosing) {
   EXPECT_EQ(g_CurrentScene, StageLeave);
   EXPECT_EQ(g_CarriedScore, 777);
   ReleaseStage();
-  EXPECT_EQ(g_StageIndex, 1);
+  EXPECT_EQ(g_StageIndex, 2);
 }
 
 TEST_F(StageFlow, GameOverOverlayEndsTheStageForTheFirstStage) {
