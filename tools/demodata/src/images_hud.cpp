@@ -201,9 +201,10 @@ void WriteHudImages(Output& out) {
     SavePng(out, kDir + "s8.png", n);
   }
   {
-    // s9: the spinning needle, pivot (3.5, 71), 7 x 80.
+    // s9: the spinning needle, pivot (3.5, 71), 7 x 80; it ends inside the frame's ring
+    // (radius 58 about the same centre).
     Image n(7, 80);
-    Needle(n, 3.5f, 71, 3.5f, 2, 1.8f, pal::White());
+    Needle(n, 3.5f, 71, 3.5f, 17, 1.8f, pal::White());
     SavePng(out, kDir + "s9.png", n);
   }
 

@@ -288,7 +288,12 @@ Image MessageFrame(int w, int h, bool faceSlot) {
     }
   img.RoundRect(7, 7, w - 7, h - 7, 12, WithAlpha(pal::White(), 0.0f));
   img.Line(20, h - 14, w - 20, h - 14, 1, WithAlpha(pal::Brass(), 0.5f));
-  if (faceSlot) img.Ring(48, h / 2.0f, 34, 3, pal::Brass());
+  if (faceSlot) {
+    // The window is drawn over the layers, so the face's slot is left clear: the face layer
+    // under it shows at full strength, its own brass rim (radius 31) joining the frame's ring.
+    img.Disc(48, h / 2.0f, 31, {0, 0, 0, 0}, Blend::kReplace);
+    img.Ring(48, h / 2.0f, 32.5f, 3, pal::Brass());
+  }
   // The "next" mark at the lower right.
   img.Polygon({{w - 30.0f, h - 26.0f}, {w - 18.0f, h - 26.0f}, {w - 24.0f, h - 18.0f}}, pal::Cream());
   return img;

@@ -29,6 +29,13 @@ Material Mat(std::uint32_t rgb, const std::string& texture, float shine) {
   return m;
 }
 
+Material LitMat(std::uint32_t rgb, const std::string& texture, float shine) {
+  Material m = Mat(rgb, texture, shine);
+  const float fill = 0.35f;
+  m.emissive = {m.diffuse.r * fill, m.diffuse.g * fill, m.diffuse.b * fill, 1};
+  return m;
+}
+
 int Mesh::AddMaterial(const Material& m) {
   mats_.push_back(m);
   return static_cast<int>(mats_.size()) - 1;

@@ -23,6 +23,9 @@ struct Material {
 };
 
 Material Mat(std::uint32_t rgb, const std::string& texture = "", float shine = 0.2f);
+// The same with a glow of its own colour: the stage sets no ambient light, so a lit mesh's
+// side away from the one light would be black; the emissive part keeps it its colour, darker.
+Material LitMat(std::uint32_t rgb, const std::string& texture = "", float shine = 0.2f);
 
 // A cross-section of a loft: centre (cx, cy) at z, radii rx and ry (0 closes the end).
 struct Section {

@@ -160,7 +160,7 @@ void ScrapMachine(Output& out) {
 
 void SeaCreature(Output& out) {
   const size_t b = 1;
-  auto skin = [](Mesh& m) { return m.AddMaterial(Mat(0xFFFFFF, "skin.png", 0.4f)); };
+  auto skin = [](Mesh& m) { return m.AddMaterial(LitMat(0xFFFFFF, "skin.png", 0.4f)); };
   {
     Mesh m;  // karada_x.x: the torso, reaching deep under the water
     int s = skin(m);
@@ -172,7 +172,7 @@ void SeaCreature(Output& out) {
   {
     Mesh m;  // atama_x.x: the head, a wide dome with a crest and a jaw
     int s = skin(m);
-    int horn = m.AddMaterial(Mat(0xE8E0C8, "", 0.5f));
+    int horn = m.AddMaterial(LitMat(0xE8E0C8, "", 0.5f));
     size_t first = m.VertexCount();
     m.Sphere(20, 12, S(12, 9, 13), s);
     m.PlanarUv(first, {1.0f / 14, 0, 0}, 1, 0.5f, {0, -1.0f / 14, 0}, 1, 0.5f);
@@ -184,8 +184,8 @@ void SeaCreature(Output& out) {
   }
   for (int e = 0; e < 2; ++e) {
     Mesh m;  // h_me_x.x / m_me_x.x: the eyes, looking along +z
-    int white = m.AddMaterial(Mat(0xFFE060, "", 0.9f));
-    int pupil = m.AddMaterial(Mat(0x101010, "", 0.9f));
+    int white = m.AddMaterial(LitMat(0xFFE060, "", 0.9f));
+    int pupil = m.AddMaterial(LitMat(0x101010, "", 0.9f));
     m.Sphere(14, 10, S(3, 3, 3), white);
     m.Sphere(10, 6, S(1.3f, 2.0f, 0.8f) * T(0, 0, 2.6f), pupil);
     m.Save(out, Dir(b) + (e ? "m_me_x.x" : "h_me_x.x"));
@@ -206,7 +206,7 @@ void SeaCreature(Output& out) {
   {
     Mesh m;  // Fow.x: the blowhole on the back, opening upwards (+y)
     int s = skin(m);
-    int hole = m.AddMaterial(Mat(0x301018, "", 0.2f));
+    int hole = m.AddMaterial(LitMat(0x301018, "", 0.2f));
     m.Loft({{0, 0, 0, 4, 4}, {3, 0, 0, 3, 3}, {3.4f, 0, 0, 2.2f, 2.2f}}, 14, RX(-90), s);
     m.Loft({{3.3f, 0, 0, 2.0f, 2.0f}, {3.35f, 0, 0, 0, 0}}, 14, RX(-90), hole);
     m.Save(out, Dir(b) + "Fow.x");
@@ -239,8 +239,8 @@ void Airship(Output& out) {
   const size_t b = 2;
   {
     Mesh m;  // f_body.x: the gondola hull under the envelope, with a bridge
-    int wood = m.AddMaterial(Mat(0xFFFFFF, "hull.png", 0.3f));
-    int glass = m.AddMaterial(Mat(0xA0E0F0, "", 0.9f));
+    int wood = m.AddMaterial(LitMat(0xFFFFFF, "hull.png", 0.3f));
+    int glass = m.AddMaterial(LitMat(0xA0E0F0, "", 0.9f));
     m.Loft({{-3.2f, 0, -1.2f, 0, 0},
             {-2.8f, 0, -1.2f, 0.6f, 0.4f},
             {0, 0, -1.25f, 0.95f, 0.55f},
@@ -254,8 +254,8 @@ void Airship(Output& out) {
   }
   {
     Mesh m;  // f_gasu.x: the striped envelope with tail fins
-    int env = m.AddMaterial(Mat(0xFFFFFF, "f_gasu.png", 0.2f));
-    int fin = m.AddMaterial(Mat(0x6A2A2A, "", 0.3f));
+    int env = m.AddMaterial(LitMat(0xFFFFFF, "f_gasu.png", 0.2f));
+    int fin = m.AddMaterial(LitMat(0x6A2A2A, "", 0.3f));
     m.Sphere(28, 14, S(1.9f, 1.5f, 4.6f), env);
     m.PlanarUv(0, {0, 0, 1.0f / 9.2f}, 1, 0.5f, {0, -1.0f / 3, 0}, 1, 0.5f);
     Wing(m, 1.3f, 1.4f, 0.7f, 0.12f, 0.6f, RZ(90) * T(0, 1.0f, -4.0f), fin);
@@ -267,8 +267,8 @@ void Airship(Output& out) {
   const char* jets[] = {"f_jet_lb.x", "f_jet_rb.x", "f_jet_lf.x", "f_jet_rf.x"};
   for (int j = 0; j < 4; ++j) {
     Mesh m;  // the four jets: a nacelle and a strut towards the hull
-    int metal = m.AddMaterial(Mat(0x707880, "", 0.6f));
-    int glow = m.AddMaterial(Mat(0xFF9040, "", 0.9f));
+    int metal = m.AddMaterial(LitMat(0x707880, "", 0.6f));
+    int glow = m.AddMaterial(LitMat(0xFF9040, "", 0.9f));
     float inward = (j % 2 == 0) ? 1.0f : -1.0f;  // left jets sit at -x, their strut points to +x
     m.Loft({{-0.7f, 0, 0, 0.28f, 0.28f}, {-0.5f, 0, 0, 0.4f, 0.4f}, {0.5f, 0, 0, 0.38f, 0.38f}, {0.7f, 0, 0, 0.3f, 0.3f}},
            14, Mat4(), metal);
@@ -278,15 +278,15 @@ void Airship(Output& out) {
   }
   for (int g = 1; g <= 4; ++g) {
     Mesh m;  // f_fow1.x to f_fow4.x: gun turrets under the hull
-    int mount = m.AddMaterial(Mat(0x505860, "", 0.5f));
-    int barrel = m.AddMaterial(Mat(0x303438, "", 0.7f));
+    int mount = m.AddMaterial(LitMat(0x505860, "", 0.5f));
+    int barrel = m.AddMaterial(LitMat(0x303438, "", 0.7f));
     Gun(m, 1.2f, mount, barrel);
     m.Save(out, Dir(b) + "f_fow" + std::to_string(g) + ".x");
   }
   {
     Mesh m;  // f_puro.x: the pusher propeller; it turns about its own y axis
-    int blade = m.AddMaterial(Mat(0x8A6A40, "", 0.3f));
-    int hub = m.AddMaterial(Mat(0xC8A04A, "", 0.6f));
+    int blade = m.AddMaterial(LitMat(0x8A6A40, "", 0.3f));
+    int hub = m.AddMaterial(LitMat(0xC8A04A, "", 0.6f));
     Propeller(m, 3, 1.2f, 0.18f, blade, hub, RX(-90));  // axis +z turned to +y
     m.Save(out, Dir(b) + "f_puro.x");
   }

@@ -127,8 +127,8 @@ void Propellers(Output& out) {
   }
   // The carrier's engines (also the airship's jet rotors): a bigger four-blade fan.
   Mesh k;
-  int blade = k.AddMaterial(Mat(0x505860, "", 0.4f));
-  int hub = k.AddMaterial(Mat(0xE0A030, "", 0.5f));
+  int blade = k.AddMaterial(LitMat(0x505860, "", 0.4f));
+  int hub = k.AddMaterial(LitMat(0xE0A030, "", 0.5f));
   Propeller(k, 4, 2.0f, 0.35f, blade, hub);
   k.Save(out, kDir + "kp.x");
 }
@@ -137,16 +137,16 @@ void Enemies(Output& out) {
   {
     // ZAKO1: a round drone with a red eye; its paddle arms spin about x.
     Mesh m;
-    int hull = m.AddMaterial(Mat(0x6A7078, "", 0.5f));
-    int eye = m.AddMaterial(Mat(0xFF3020, "", 0.9f));
-    int fin = m.AddMaterial(Mat(0xC8A04A, "", 0.3f));
+    int hull = m.AddMaterial(LitMat(0x6A7078, "", 0.5f));
+    int eye = m.AddMaterial(LitMat(0xFF3020, "", 0.9f));
+    int fin = m.AddMaterial(LitMat(0xC8A04A, "", 0.3f));
     m.Sphere(14, 10, S(1.2f, 0.9f, 1.5f), hull);
     m.Sphere(8, 6, S(0.35f, 0.35f, 0.2f) * T(0, 0.15f, 1.38f), eye);
     Wing(m, 0.8f, 0.9f, 0.4f, 0.12f, 0.5f, RZ(90) * T(0, 0.7f, -0.6f), fin);
     m.Save(out, kDir + "z1.x");
     Mesh a;
-    int metal = a.AddMaterial(Mat(0xC8A04A, "", 0.5f));
-    int hub = a.AddMaterial(Mat(0x404448, "", 0.3f));
+    int metal = a.AddMaterial(LitMat(0xC8A04A, "", 0.5f));
+    int hub = a.AddMaterial(LitMat(0x404448, "", 0.3f));
     for (int side = -1; side <= 1; side += 2) {
       a.Loft({{0, 0, 0, 0.25f, 0.25f}, {0.5f, 0, 0, 0.25f, 0.25f}}, 10, RY(90) * T(side > 0 ? 1.1f : -1.6f, 0, 0), hub);
       for (int k = 0; k < 4; ++k)
@@ -157,9 +157,9 @@ void Enemies(Output& out) {
   {
     // ZAKO2: a dark gun fighter with swept wings, nose +z.
     Mesh m;
-    int hull = m.AddMaterial(Mat(0x3A3E48, "", 0.5f));
-    int wing = m.AddMaterial(Mat(0x8A2A2A, "", 0.4f));
-    int glass = m.AddMaterial(Mat(0xFFB040, "", 0.9f));
+    int hull = m.AddMaterial(LitMat(0x3A3E48, "", 0.5f));
+    int wing = m.AddMaterial(LitMat(0x8A2A2A, "", 0.4f));
+    int glass = m.AddMaterial(LitMat(0xFFB040, "", 0.9f));
     m.Loft({{-2.4f, 0, 0, 0, 0},
             {-2.0f, 0, 0, 0.4f, 0.35f},
             {0.0f, 0, 0, 0.6f, 0.5f},
@@ -176,8 +176,8 @@ void Enemies(Output& out) {
   {
     // The homing missile: a slim body with four fins, nose +z.
     Mesh m;
-    int body = m.AddMaterial(Mat(0xE8E0D0, "", 0.5f));
-    int tip = m.AddMaterial(Mat(0xD04030, "", 0.5f));
+    int body = m.AddMaterial(LitMat(0xE8E0D0, "", 0.5f));
+    int tip = m.AddMaterial(LitMat(0xD04030, "", 0.5f));
     m.Loft({{-0.8f, 0, 0, 0.1f, 0.1f}, {0.5f, 0, 0, 0.12f, 0.12f}, {0.8f, 0, 0, 0, 0}}, 10, Mat4(), body);
     m.Sphere(8, 5, S(0.1f, 0.1f, 0.12f) * T(0, 0, 0.62f), tip);
     for (int k = 0; k < 4; ++k) m.Box(S(0.5f, 0.03f, 0.35f) * T(0.25f, 0, -0.6f) * RZ(90.0f * k), tip);
@@ -187,9 +187,9 @@ void Enemies(Output& out) {
     // FLYINGBASE: a striped balloon about 30 in radius over a gondola; the engines hang at
     // (+-5.2, -4.41, -1.71) and fighters leave from (0, 0, -10), below the envelope.
     Mesh m;
-    int env = m.AddMaterial(Mat(0xFFFFFF, "kikyu.png", 0.2f));
-    int gond = m.AddMaterial(Mat(0x6A4A30, "", 0.2f));
-    int metal = m.AddMaterial(Mat(0x505860, "", 0.5f));
+    int env = m.AddMaterial(LitMat(0xFFFFFF, "kikyu.png", 0.2f));
+    int gond = m.AddMaterial(LitMat(0x6A4A30, "", 0.2f));
+    int metal = m.AddMaterial(LitMat(0x505860, "", 0.5f));
     size_t first = m.VertexCount();
     m.Sphere(28, 16, S(13, 11, 28) * T(0, 12.5f, 0), env);
     m.PlanarUv(first, {1.0f / 26, 0, 0}, 1.0f, 0.5f, {0, -1.0f / 22, 0}, 1.0f, 1.07f);

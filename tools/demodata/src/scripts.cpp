@@ -140,7 +140,7 @@ std::string Adventure1() {
   s.Cmd("msfnt", std::string("20,") + kNarrationFont + ",255,255,240,200");
   s.Cmd("msvis", "1,1");
   s.Say(1, "空と海しかない群島、スターグレイド。");
-  s.Say(1, "この島々の港を、今日も一機の小さなプロペラ機が守っている。");
+  s.Say(1, "この島々の港を、今日も小さなプロペラ機が守っている。");
   s.Cmd("msfnt", std::string("20,") + kFont + ",255,255,255,255");
   s.Slide(20, 1, -260, 40, 60, 10);
   s.Say(1, "ソラ「よし、今日もいい風だ！」");
@@ -194,7 +194,7 @@ std::string Adventure2() {
   s.Cmd("bplay", Q("DATA/sound/adv/kiki.ogg"));
   s.Slide(20, 2, 660, 360, 60, 12);
   Dim(s, 1, true);
-  s.Say(1, "ガンテツ「ガハハ！　わしの鉄クズ号をよくも壊してくれたな！」");
+  s.Say(1, "ガンテツ「ガハハ！　鉄クズ号をよくも壊してくれたな！」");
   s.Say(1, "ガンテツ「だが次はそうはいかん。海の底で眠るヌシを起こしてやったわ！」");
   Dim(s, 2, true);
   Dim(s, 1, false);
@@ -300,11 +300,13 @@ std::string MidStage(const std::string& comment, const std::vector<std::pair<std
   s.Cmd("msfnt", std::string("18,") + kFont + ",255,255,255,230");
   s.Cmd("msadd", "2,2,172,372");
   s.Cmd("lycrl", "40," + Q("face"));
+  // The window's top left is the text position less the frame's text offset, (80, 358);
+  // the 64-pixel face sits in the frame's slot, centred 48 in and half the height down.
   for (const auto& [face, text] : lines) {
     s.Cmd("lydel", Q("face"));
     s.Cmd("lycrl", "40," + Q("face"));
     s.Cmd("lycrs", Q("face") + ",1," + Q(face) + "," + Q(kAdv + "face_" + face + ".png") +
-                       ",96,372,0,0,0,0,0,0,0");
+                       ",96,378,0,0,0,0,0,0,0");
     s.Say(2, text);
   }
   s.Cmd("msdel", "");
@@ -372,13 +374,13 @@ void WriteScripts(Output& out) {
                              {"mina", "ミナ「手と足と砲台を全部ねらって！」"}}));
   put("adv02.txt", Adventure2());
   put("mid02.txt", MidStage("第2話 道中: 海面の下の影",
-                            {{"mina", "ミナ「海面の下に巨大な影！　浮かんでくるよ！」"},
+                            {{"mina", "ミナ「海の下に大きな影！　浮いてくる！」"},
                              {"sora", "ソラ「これが海のヌシ……でかい！」"},
                              {"mina", "ミナ「目から光線が出るみたい。正面に立たないで！」"}}));
   put("adv03.txt", Adventure3());
   put("mid03.txt", MidStage("第3話 道中: 大空中要塞",
-                            {{"gan", "ガンテツ「来たな小僧！　わしの要塞を見て驚け！」"},
-                             {"mina", "ミナ「エンジンと砲台をひとつずつ落として！」"},
+                            {{"gan", "ガンテツ「来たな小僧！　要塞を見て驚け！」"},
+                             {"mina", "ミナ「エンジンと砲台を順に落として！」"},
                              {"sora", "ソラ「了解、突っこむ！」"}}));
   put("adv04.txt", Adventure4());
   put("reward1.txt", Reward("ごほうび1: スコア5200未満", "ミナ「スコアはまずまず。次はもっといけるね」",
@@ -389,7 +391,7 @@ void WriteScripts(Output& out) {
                             "ミナ「これで次の空も大丈夫。ありがとう！」"));
   put("reward3.txt", Reward("ごほうび3: スコア8500以上", "ミナ「信じられない、最高のスコア！」",
                             "ミナ「ごほうびは、群島の金の勲章！　港の英雄だね」",
-                            "ミナ「スターグレイドの空は、ソラが守ったんだ。ありがとう！」"));
+                            "ミナ「この空は、ソラが守ったんだ。ありがとう！」"));
 }
 
 }  // namespace dd

@@ -4,6 +4,7 @@
 // textures, every catalogued image through the texture store and the layer libraries' loader,
 // and every script of the script list run to its end through the real interpreter, layers,
 // messages and selections. Any message box or stderr line from a loader fails the file named.
+// DEMODATA_SCRIPT_SHOTS=folder keeps a picture of every wait of every script.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <Tonewell.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -251,6 +253,7 @@ TEST_F(GameLoaders, EveryListedScriptRunsToItsEnd) {
   IDirectSound8* ds = nullptr;
   IDirectSoundBuffer* primary = nullptr;
   ASSERT_EQ(1, InitDS(&ds, window_, &primary));
+  const char* shots = getenv("DEMODATA_SCRIPT_SHOTS");  // a folder: a picture at each wait
   const std::vector<std::string> scripts = ListedScripts();
   EXPECT_EQ(scripts.size(), 10u);
   for (const std::string& name : scripts) {
@@ -272,10 +275,13 @@ TEST_F(GameLoaders, EveryListedScriptRunsToItsEnd) {
     ASSERT_EQ(1, s->OpenScript(s, path.c_str())) << path;
     // A player who presses Enter a little after each wait begins (and at each stop).
     s->SetScriptState(s, 3);
-    int result = -1, frame = 0, waitedFor = 0;
+    int result = -1, frame = 0, waitedFor = 0, waits = 0;
     for (; frame < 30000 && result != 4; ++frame) {
       Frame([&] { result = s->UpdateScript(s); });
       const bool waiting = result == 0 || (result & 0x0F) == 2;
+      if (waiting && waitedFor == 0 && shots)  // what the player reads at each wait
+        layertest::WritePng(std::string(shots) + "/" + Base(path) + "-" + std::to_string(++waits) + ".png",
+                            width_, height_, ReadBack());
       waitedFor = waiting ? waitedFor + 1 : 0;
       if (waitedFor == 8) {
         s->SetScriptState(s, 3);
