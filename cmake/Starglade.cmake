@@ -22,9 +22,11 @@ function(starglade_game_code target)
 endfunction()
 
 # The environment every test runs in: no display, no sound card, boxes never block.
+# llvmpipe starts a rasteriser thread per core for every context; tests run in parallel, so
+# each keeps to a few.
 set(STARGLADE_TEST_ENV
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log
-    LIBGL_ALWAYS_SOFTWARE=1)
+    LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2)
 
 # starglade_add_gtest(name SOURCES ... [LIBS ...] [GAME_CODE]): a GoogleTest executable
 # registered with ctest. GAME_CODE builds the test itself under the game's rules.
@@ -47,5 +49,5 @@ function(starglade_add_gtest name)
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${STARGLADE_TEST_ENV})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES TIMEOUT 120)
+      PROPERTIES TIMEOUT 900)
 endfunction()

@@ -7,12 +7,17 @@
 // machine that cannot be built from its folder does the same, so the stage can still end.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "stage/boss1.h"
+#include "stage/boss2.h"
+#include "stage/boss3.h"
 #include "stage/craft.h"
 #include "stage/stage_types.h"
 
 ScrapRecord* g_Boss1Record = nullptr;
+Boss2Record* g_Boss2Record = nullptr;
+BigFlyRecord* g_Boss3Record = nullptr;
 
 namespace {
 
@@ -49,12 +54,62 @@ void LoadStageBoss(IDirect3DDevice9* device) {
       return;
     }
   }
+  if (g_StageIndex == 1) {
+    char folder[MAX_PATH + 32];
+    snprintf(folder, sizeof folder, "%s/DATA/MDF/BOSS2", home);
+    Boss2Record* r = new (std::nothrow) Boss2Record();
+    bool created = false;
+    if (r && home[0] && SetCurrentDirectoryA(folder)) {
+      r->load = LoadBoss2;
+      r->load(r, device, &g_Player);
+      SetCurrentDirectoryA(home);
+      created = Boss2Loaded(r) != 0;
+    } else if (r) {
+      fprintf(stderr, "%s: no boss folder\n", folder);
+    }
+    if (created) {
+      g_Boss2Record = r;
+      g_StageState.updateHook = Boss2RiseEvent_Update;
+      g_StageState.drawHook = Boss2Event_Draw;
+      g_StageState.currentBoss = r;
+      return;
+    }
+    ReleaseBoss2(r);
+  }
+  if (g_StageIndex == 2) {
+    char folder[MAX_PATH + 32];
+    snprintf(folder, sizeof folder, "%s/DATA/MDF/飛空挺", home);
+    BigFlyRecord* r = new (std::nothrow) BigFlyRecord();
+    bool created = false;
+    if (r && home[0] && SetCurrentDirectoryA(folder)) {
+      created = CreateBigFly(r, device, &g_StageMeshes[7]) != 0;
+      SetCurrentDirectoryA(home);
+    } else if (r) {
+      fprintf(stderr, "%s: no boss folder\n", folder);
+    }
+    if (created) {
+      g_Boss3Record = r;
+      g_StageState.currentBoss = r;
+      g_StageState.phase = kPhaseFlight;
+      g_StageState.state = kStageBossFight;
+      return;
+    }
+    ReleaseBigFly(r);
+  }
   ClearWithoutBoss();
 }
 
 void ReleaseStageBosses() {
+  if (g_Boss2Record) {
+    g_Boss2Record->release(g_Boss2Record);
+    g_Boss2Record = nullptr;
+  }
   if (g_Boss1Record) {
     ReleaseScrap(g_Boss1Record);
     g_Boss1Record = nullptr;
+  }
+  if (g_Boss3Record) {
+    ReleaseBigFly(g_Boss3Record);
+    g_Boss3Record = nullptr;
   }
 }

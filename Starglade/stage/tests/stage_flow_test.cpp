@@ -183,8 +183,7 @@ TEST_F(StageFlow, LoadGivesTheFixedResourcesAndAFreshStatusRecord) {
 }
 
 TEST_F(StageFlow, DialogueThenBossThenClearAndClosing) {
-  // The second stage: its boss phase is still the stand-in that clears at once (the first
-  // stage's boss is tested with the bosses).
+  // The second stage (its boss is tested with the bosses; here it is only brought down).
   g_StageIndex = 1;
   ASSERT_EQ(InitStage(dev_), 1);
   StageState& s = g_StageState;
@@ -204,9 +203,23 @@ TEST_F(StageFlow, DialogueThenBossThenClearAndClosing) {
   Frame();
   EXPECT_EQ(s.phase, kPhaseBoss);
 
-  // The boss phase (its stand-in) ends in the clear.
+  // The boss phase: the creature rises, and once the fight is on its body is made to report
+  // the whole HP as gone, so that its death cut-scene leads to the clear.
   Frame();
   EXPECT_NE(s.currentBoss, nullptr);
+  int boss = 0;
+  while (s.state != kStageBossFight && boss < 3000) {
+    Frame();
+    ++boss;
+  }
+  ASSERT_EQ(s.state, kStageBossFight);
+  for (EnemyNode* n = g_EnemyList->head->next; n; n = n->next) {
+    if (n->kind == kEnemyBossPart) n->hp = -100000;
+  }
+  while (s.state != kStageCleared && boss < 6000) {
+    Frame();
+    ++boss;
+  }
   EXPECT_EQ(s.state, kStageCleared);
   int frames = 0;
   while (s.state == kStageCleared && frames < 400) {

@@ -120,8 +120,9 @@ void ScrapMachine(Output& out) {
     m.Save(out, Dir(b) + "AgoPoint.x");
   }
   {
-    Mesh m;  // Taihou.x: the crown's cannon
-    auto [rust, steel] = mats(m);
+    Mesh m;  // Taihou.x: the crown's cannon, the one part the game draws lit
+    int rust = m.AddMaterial(LitMat(0xFFFFFF, "rust.png"));
+    int steel = m.AddMaterial(LitMat(0xFFFFFF, "steel.png"));
     m.Sphere(10, 8, S(0.28f, 0.22f, 0.28f), rust);
     m.Loft({{0, 0, 0, 0.14f, 0.14f}, {0.8f, 0, 0, 0.12f, 0.12f}, {0.9f, 0, 0, 0.17f, 0.17f}}, 12, Mat4(), steel);
     m.Save(out, Dir(b) + "Taihou.x");

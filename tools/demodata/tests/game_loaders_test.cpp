@@ -4,13 +4,15 @@
 // textures, every catalogued image through the texture store and the layer libraries' loader,
 // and every script of the script list run to its end through the real interpreter, layers,
 // messages and selections. Any message box or stderr line from a loader fails the file named.
-// DEMODATA_SCRIPT_SHOTS=folder keeps a picture of every wait of every script.
+// DEMODATA_SHOTS=folder keeps pictures to look at: each boss from the front and from three
+// quarters, and every wait of every script.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <Scripter.h>
 #include <Tonewell.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +127,63 @@ class GameLoaders : public layertest::LayerDeviceTest {
     for (const std::string& b : NewBoxes()) ADD_FAILURE() << file << ": box " << b;
   }
 
+  // Draws the tree as the stage lights it (the scrap machine unlit), from the front (the boss faces +z) and from
+  // three quarters, framed on its parts' origins.
+  void Picture(TreeData* tree, const std::string& folder, const std::string& name) {
+    for (int pass = 0; pass < 8; ++pass) tree->UpdateMatrices(&tree->root);  // a level a pass
+    std::vector<D3DXVECTOR3> at;
+    std::vector<TreeNode*> stack{tree->root};
+    while (!stack.empty()) {
+      TreeNode* n = stack.back();
+      stack.pop_back();
+      if (!n) continue;
+      at.push_back({n->world._41, n->world._42, n->world._43});
+      stack.push_back(n->firstChild);
+      stack.push_back(n->nextSibling);
+    }
+    D3DXVECTOR3 c(0, 0, 0);
+    for (const auto& p : at) c += p;
+    c /= float(at.size());
+    float r = 0;
+    for (const auto& p : at) {
+      D3DXVECTOR3 d = p - c;
+      r = std::max(r, D3DXVec3Length(&d));
+    }
+    r = r * 1.4f + 1.0f;
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {-0.70f, -0.70f, 0.14f};
+    dev_->SetLight(0, &light);
+    dev_->LightEnable(0, TRUE);
+    dev_->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    dev_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    D3DXMATRIX proj;
+    D3DXMatrixPerspectiveFovLH(&proj, 0.8f, 4.0f / 3.0f, r * 0.05f, r * 10.0f);
+    dev_->SetTransform(D3DTS_PROJECTION, &proj);
+    IDirect3DSurface9* depth = nullptr;  // the fixture's device has none of its own
+    ASSERT_EQ(D3D_OK, dev_->CreateDepthStencilSurface(UINT(width_), UINT(height_), D3DFMT_D16,
+                                                      D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr));
+    dev_->SetDepthStencilSurface(depth);
+    const D3DXVECTOR3 eyes[2] = {{0, 0.3f, 2.6f}, {-1.8f, 0.9f, 1.8f}};
+    for (int v = 0; v < 2; ++v) {
+      D3DXVECTOR3 eye = c + eyes[v] * r, up(0, 1, 0);
+      D3DXMATRIX view;
+      D3DXMatrixLookAtLH(&view, &eye, &c, &up);
+      dev_->SetTransform(D3DTS_VIEW, &view);
+      dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF8FB4D8, 1.0f, 0);
+      dev_->BeginScene();
+      dev_->SetRenderState(D3DRS_LIGHTING, name == "scrap.mdf" ? FALSE : TRUE);  // as drawn
+      tree->Draw(&tree->root, dev_);
+      dev_->EndScene();
+      layertest::WritePng(folder + "/" + name + "-" + std::to_string(v + 1) + ".png", width_, height_,
+                          ReadBack());
+    }
+    dev_->SetDepthStencilSurface(nullptr);
+    depth->Release();
+    dev_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  }
+
   size_t boxesBefore_ = 0;
 };
 
@@ -146,7 +205,7 @@ TEST_F(GameLoaders, BossTreesHaveEveryNodeTheBossesLookUp) {
       EXPECT_TRUE(tree->current->meshLoaded) << boss.treeFile << ": " << name << " has no mesh";
       EXPECT_NE(tree->current->mesh.mesh, nullptr) << boss.treeFile << ": " << name;
     }
-    tree->UpdateMatrices(&tree->root);
+    if (const char* shots = getenv("DEMODATA_SHOTS")) Picture(tree, shots, boss.treeFile);
     tree->Release(tree);
     ExpectQuiet(boss.treeFile, err.Take());
     ASSERT_TRUE(SetCurrentDirectoryA(STARGLADE_RUN_DIR));
@@ -253,7 +312,7 @@ TEST_F(GameLoaders, EveryListedScriptRunsToItsEnd) {
   IDirectSound8* ds = nullptr;
   IDirectSoundBuffer* primary = nullptr;
   ASSERT_EQ(1, InitDS(&ds, window_, &primary));
-  const char* shots = getenv("DEMODATA_SCRIPT_SHOTS");  // a folder: a picture at each wait
+  const char* shots = getenv("DEMODATA_SHOTS");
   const std::vector<std::string> scripts = ListedScripts();
   EXPECT_EQ(scripts.size(), 10u);
   for (const std::string& name : scripts) {
