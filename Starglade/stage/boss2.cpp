@@ -231,7 +231,9 @@ void Boss2Body_Update(EnemyNode* node, CPlayerCraft* player) {
   tree->UpdateMatrices(&tree->root);
 
   if (!g_StageState.updateHook) {
-    if (r->partHP[kBoss2Head] <= 0) {
+    // The head's entry falls below 0 only as it dies: a head left at exactly 0 still
+    // lives, and the salvo waits for it.
+    if (r->partHP[kBoss2Head] < 0) {
       D3DXMATRIX down, launch;
       D3DXMatrixRotationX(&down, -90.0f * kDegree);
       D3DXMatrixMultiply(&launch, &down, &r->parts[kBoss2Emitter]->world);

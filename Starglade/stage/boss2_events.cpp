@@ -139,11 +139,13 @@ void Boss2SinkEvent_Update(IDirect3DDevice9* device) {
   TreeNode* head = r->parts[kBoss2Head];
   const D3DXVECTOR3 p = PositionOf(head->world);
 
-  D3DXMATRIX identity, turn, back, camera;
-  D3DXMatrixIdentity(&identity);
-  float c;
-  BuildTurnTowardRotation(&turn, &identity, p, 360.0f, &c);
+  // The camera stands 70 behind the creature, 40 above the water, and looks at the head from
+  // there (turned from where it stands, not from the world origin, which lies straight above
+  // and would point it down at the empty sea).
+  D3DXMATRIX back, turn, camera;
   D3DXMatrixTranslation(&back, 0, -2960.0f, -70.0f);
+  float c;
+  BuildTurnTowardRotation(&turn, &back, p, 360.0f, &c);
   D3DXMatrixMultiply(&camera, &turn, &back);
   ApplyCamera(device, camera);
 

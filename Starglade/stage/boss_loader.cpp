@@ -1,10 +1,10 @@
 // The boss of the stage: LoadStageBoss creates it when the course reaches its boss phase, and
 // ReleaseStageBosses frees the boss records with the stage.
 //
-// The first stage has the scrap machine. The second and third stages' bosses are not in the
-// game yet: their boss phase clears the stage at once (state 3, no hook), so that the course
-// goes on through the "clear" image and the closing overlay to the next adventure. A scrap
-// machine that cannot be built from its folder does the same, so the stage can still end.
+// The first stage has the scrap machine, the second the sea creature, the third the airship.
+// A boss that cannot be built from its folder clears the stage at once (state 3, no hook),
+// so that the course still goes on through the "clear" image and the closing overlay to the
+// next adventure.
 #include <cstdio>
 #include <cstring>
 #include <new>

@@ -14,6 +14,7 @@ if(STARGLADE_BOSS_TESTS_READY)
       SOURCES ${STARGLADE_BOSS_TESTS}/boss_fixture.cpp
               ${STARGLADE_BOSS_TESTS}/bubble_salvo_test.cpp
               ${STARGLADE_BOSS_TESTS}/boss1_test.cpp
+              ${STARGLADE_BOSS_TESTS}/boss2_test.cpp
               ${STARGLADE_BOSS_TESTS}/boss3_test.cpp
       LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
            StargladeToolkit Tonewell Lamintra Quillet Pickwen Scripter Platform PNG::PNG)
