@@ -1,12 +1,11 @@
 // The stage benchmark: the game itself, headless and uncapped under the virtual clock, driven
-// by an input journal through a busy stretch of stage 1 (formations, carriers, missiles,
-// explosions). It runs the same journal twice, for a short and a long count of frames, and
-// prints for each: the wall time and frames per second of the whole run, the stage's own
-// per-frame split (update, drawing calls, Present) from STARGLADE_STAGE_TIMING, and the peak
-// resident memory of the process. The virtual clock makes both runs play the same frames, so
-// the two peaks compare one play at two lengths: a leak shows as a larger second peak.
+// by an input journal through stage 1 (formations, carriers, missiles, explosions). It prints
+// the wall time and frames per second of the whole run, the stage's own per-frame split
+// (update, drawing calls, Present) from STARGLADE_STAGE_TIMING every 1000 stage frames, with
+// the process's resident memory (VmRSS) and its peak so far (VmHWM) read from /proc when each
+// of those lines appears, and at the end the peak of the whole run.
 //
-//   stage_benchmark [short_frames long_frames [journal]]   (defaults 5000 20000, built-in)
+//   stage_benchmark [frames [journal]]   (defaults: 20000 frames, the built-in journal)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,16 +21,31 @@
 
 namespace {
 
-// Logo, title ("start"), the first adventure with Enter held, the stage intro, then flight:
-// gun and missiles held, a turn to the left every ten seconds so the formations stay in
-// the lock window.
+// Logo, title ("start"), the first adventure with Enter held, the stage intro, then flight
+// with gun and missiles held until the formations wear the energy down; the game-over dive
+// and the title, and the same again: one play-through every 3400 frames, so the long run
+// also shows whether anything builds up across play-throughs.
 std::string DefaultJournal(int frames) {
   std::ostringstream j;
-  j << "100 key RETURN down\n102 key RETURN up\n160 key DOWN down\n163 key DOWN up\n"
-       "180 key RETURN down\n183 key RETURN up\n400 key RETURN down\n1150 key RETURN up\n"
-       "1250 key SPACE down\n1250 key C down\n";
-  for (int f = 1400; f < frames; f += 600) j << f << " key A down\n" << f + 120 << " key A up\n";
+  j << "100 key RETURN down\n102 key RETURN up\n";
+  for (int t = 0; t < frames; t += 3400) {
+    j << t + 160 << " key DOWN down\n" << t + 163 << " key DOWN up\n"
+      << t + 180 << " key RETURN down\n" << t + 183 << " key RETURN up\n"
+      << t + 400 << " key RETURN down\n" << t + 1150 << " key RETURN up\n"
+      << t + 1250 << " key SPACE down\n" << t + 1250 << " key C down\n"
+      << t + 3300 << " key SPACE up\n" << t + 3300 << " key C up\n";
+  }
   return j.str();
+}
+
+long StatusKb(pid_t pid, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  size_t n = strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+      return atol(line.c_str() + n + 1);
+  return -1;
 }
 
 struct RunResult {
@@ -63,20 +77,42 @@ RunResult RunGame(const std::string& dir, const std::string& journal, int frames
     _exit(127);
   }
   if (pid < 0) return r;
+  // Poll the child: each new timing line is printed with the memory at that moment.
   int status = 0;
   struct rusage usage;
   memset(&usage, 0, sizeof usage);
-  if (wait4(pid, &status, 0, &usage) != pid) return r;
+  std::ifstream in;
+  std::string pending;
+  for (;;) {
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (!in.is_open()) in.open(log);
+    if (in.is_open()) {
+      in.clear();
+      std::string line;
+      while (std::getline(in, line)) {
+        if (in.eof()) {  // a line still being written: keep it for the next look
+          pending += line;
+          break;
+        }
+        line = pending + line;
+        pending.clear();
+        if (line.rfind("[stage timing]", 0) != 0) continue;
+        r.lastTiming = line;
+        if (done == 0)
+          printf("  %s; VmRSS %ld kB, VmHWM %ld kB\n", line.c_str(), StatusKb(pid, "VmRSS"),
+                 StatusKb(pid, "VmHWM"));
+        else
+          printf("  %s\n", line.c_str());
+        fflush(stdout);
+      }
+    }
+    if (done == pid) break;
+    if (done < 0) return r;
+    usleep(100000);
+  }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.maxRssKb = usage.ru_maxrss;
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::ifstream in(log);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("[stage timing]", 0) == 0) {
-      r.lastTiming = line;
-      printf("  %s\n", line.c_str());
-    }
   if (!r.ok) fprintf(stderr, "stage_benchmark: the game failed; its stderr is in %s\n", log.c_str());
   return r;
 }
@@ -84,11 +120,10 @@ RunResult RunGame(const std::string& dir, const std::string& journal, int frames
 }  // namespace
 
 int main(int argc, char** argv) {
-  int shortFrames = argc > 2 ? atoi(argv[1]) : 5000;
-  int longFrames = argc > 2 ? atoi(argv[2]) : 20000;
-  std::string journal = DefaultJournal(longFrames);
-  if (argc > 3) {
-    std::ifstream in(argv[3]);
+  int frames = argc > 1 ? atoi(argv[1]) : 20000;
+  std::string journal = DefaultJournal(frames);
+  if (argc > 2) {
+    std::ifstream in(argv[2]);
     std::stringstream ss;
     ss << in.rdbuf();
     journal = ss.str();
@@ -96,21 +131,12 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/stage-benchmark-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string dir = tmpl;
-
-  int frames[2] = {shortFrames, longFrames};
-  RunResult results[2];
-  for (int i = 0; i < 2; ++i) {
-    printf("run of %d frames:\n", frames[i]);
-    fflush(stdout);
-    results[i] = RunGame(dir, journal, frames[i]);
-    if (!results[i].ok) return 1;
-    printf("  wall %.1f s, %.1f frames/s overall, peak RSS %ld kB\n", results[i].seconds,
-           frames[i] / results[i].seconds, results[i].maxRssKb);
-    fflush(stdout);
-  }
-  printf("peak RSS at frame %d: %ld kB; at frame %d: %ld kB (%+ld kB)\n", shortFrames,
-         results[0].maxRssKb, longFrames, results[1].maxRssKb,
-         results[1].maxRssKb - results[0].maxRssKb);
+  printf("run of %d frames:\n", frames);
+  fflush(stdout);
+  RunResult r = RunGame(dir, journal, frames);
+  if (!r.ok) return 1;
+  printf("wall %.1f s, %.1f frames/s overall (every scene), peak RSS of the run %ld kB\n",
+         r.seconds, frames / r.seconds, r.maxRssKb);
   std::filesystem::remove_all(dir);
   return 0;
 }
