@@ -23,7 +23,7 @@ namespace {
 
 // Logo, title ("start"), the first adventure with Enter held, the stage intro, then flight
 // with gun and missiles held until the formations wear the energy down; the game-over dive
-// and the title, and the same again: one play-through every 3400 frames, so the long run
+// and the title, and a new game from the title every 3400 frames, so the long run
 // also shows whether anything builds up across play-throughs.
 std::string DefaultJournal(int frames) {
   std::ostringstream j;

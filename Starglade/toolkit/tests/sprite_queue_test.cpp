@@ -185,8 +185,11 @@ TEST_F(SpriteDrawTest, PointSpritesShowTheWholeTextureSizedByDistance) {
   SpriteItem q = ItemAt(2.5f, 0, 0, kSpritePointAdditive, white);
   q.pointSize = 1;
   q.colour = 0x80FF0000;
+  SpriteItem none = ItemAt(-2.5f, 0, 0, kSpritePoint, nullptr);  // its image did not load
+  none.pointSize = 1;
   queue_.Add(p);
   queue_.Add(q);
+  queue_.Add(none);
   Frame(0xFF0000FF);
   std::vector<uint32_t> px = ReadBack();
   int white_run = 0;
@@ -196,6 +199,9 @@ TEST_F(SpriteDrawTest, PointSpritesShowTheWholeTextureSizedByDistance) {
   // The additive point 2.5 units right of the centre: about 18 pixels at this distance.
   int cx = 80 + int(2.5f / (10 * tanf(0.5235988f)) * 60 + 0.5f);
   EXPECT_TRUE(Near(px[60 * width_ + cx], 0xFF8000FF, 4)) << std::hex << px[60 * width_ + cx];
+  // The point without a texture draws nothing (not a plain square).
+  int lx = 160 - cx;
+  EXPECT_TRUE(Near(px[60 * width_ + lx], 0xFF0000FF)) << std::hex << px[60 * width_ + lx];
   DWORD v = 1;
   dev_->GetRenderState(D3DRS_POINTSPRITEENABLE, &v);
   EXPECT_EQ(v, DWORD(FALSE));
