@@ -89,6 +89,8 @@ int CreateBigFly(BigFlyRecord* r, IDirect3DDevice9* device, CXMesh* rotorMesh) {
   tree->current = tree->root;
   for (int i = 0; i < kBigFlyPartCount; ++i) {
     if (!r->parts[i]) {
+      // A file that gave no nodes at all was reported by the load.
+      if (!tree->root->firstChild) return 0;
       fprintf(stderr, "Big_Fly_Yakisoba.mdf: part \"%s\" is missing; no boss\n",
               kBigFlyPartNames[i]);
       return 0;
