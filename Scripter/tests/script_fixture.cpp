@@ -81,7 +81,7 @@ std::vector<int16_t> Captured() {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() < 44) return {};
   std::vector<int16_t> s((bytes.size() - 44) / 2);
-  memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+  if (!s.empty()) memcpy(s.data(), bytes.data() + 44, s.size() * 2);
   return s;
 }
 

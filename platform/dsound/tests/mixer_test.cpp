@@ -50,7 +50,7 @@ std::vector<int16_t> ReadCapture() {
   EXPECT_EQ(data, bytes.size() - 44);
   EXPECT_EQ(riff, data + 36);
   std::vector<int16_t> s((bytes.size() - 44) / 2);
-  memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+  if (!s.empty()) memcpy(s.data(), bytes.data() + 44, s.size() * 2);
   return s;
 }
 
