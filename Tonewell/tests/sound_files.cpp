@@ -161,7 +161,7 @@ std::vector<int16_t> Capture() {
   in.read(bytes.data(), std::streamsize(bytes.size()));
   if (bytes.size() < 44) return {};
   std::vector<int16_t> s((bytes.size() - 44) / 2);
-  memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+  if (!s.empty()) memcpy(s.data(), bytes.data() + 44, s.size() * 2);
   return s;
 }
 
