@@ -1,6 +1,6 @@
 // A stage on the real device with the demo data, driven frame by frame: the load with its fixed
-// texture ids, the course from flight through the mid-stage dialogue and the boss phase (the
-// stand-in) to the clear and the closing overlay, the failure overlay, and the release.
+// texture ids, the course from flight through the mid-stage dialogue and the boss phase to
+// the clear and the closing overlay, the failure overlay, and the release.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <d3d9.h>
