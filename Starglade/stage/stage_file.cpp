@@ -70,6 +70,29 @@ T* NewRecord() {
   return p ? new (p) T() : nullptr;
 }
 
+// A new node of kind placed at world, with its own zeroed record of type R; both are freed and
+// NULL is returned when either cannot be had.
+template <class R>
+EnemyNode* NewNodeWithRecord(EnemyKind kind, float radius, int hp, int mesh,
+                             const D3DXMATRIX& world, R** record) {
+  EnemyNode* node = NewEnemyNode();
+  R* rec = NewRecord<R>();
+  if (!node || !rec) {
+    free(node);
+    free(rec);
+    return nullptr;
+  }
+  node->world = world;
+  node->kind = kind;
+  node->radius = radius;
+  node->hp = hp;
+  node->model = &g_StageMeshes[mesh];
+  node->extra = rec;
+  node->ownsExtra = 1;
+  *record = rec;
+  return node;
+}
+
 void AddNode(EnemyNode* node) {
   if (g_EnemyList) g_EnemyList->AddEnemy(g_EnemyList, node);
 }
@@ -152,37 +175,15 @@ void SpawnEnemy(BYTE kind, float x, float y, float z, float scale, float yaw) {
   const D3DXMATRIX w = s * r * t;
 
   if (kind == kEnemyZako1) {
-    EnemyNode* leader = NewEnemyNode();
-    Zako1Formation* lr = NewRecord<Zako1Formation>();
-    if (!leader || !lr) {
-      free(leader);
-      free(lr);
-      return;
-    }
-    leader->world = w;
-    leader->kind = kEnemyZako1;
-    leader->radius = 2.0f;
-    leader->hp = 100;
-    leader->model = &g_StageMeshes[kMeshZako1];
-    leader->extra = lr;
-    leader->ownsExtra = 1;
+    Zako1Formation* lr = nullptr;
+    EnemyNode* leader = NewNodeWithRecord(kEnemyZako1, 2.0f, 100, kMeshZako1, w, &lr);
+    if (!leader) return;
     lr->isLeader = 1;
     lr->armMesh = &g_StageMeshes[kMeshZako1Arm];
     for (int i = 0; i < 4; ++i) {
-      EnemyNode* wing = NewEnemyNode();
-      Zako1Formation* wr = NewRecord<Zako1Formation>();
-      if (!wing || !wr) {
-        free(wing);
-        free(wr);
-        continue;
-      }
-      wing->world = w;
-      wing->kind = kEnemyZako1;
-      wing->radius = 2.5f;
-      wing->hp = 100;
-      wing->model = &g_StageMeshes[kMeshZako1];
-      wing->extra = wr;
-      wing->ownsExtra = 1;
+      Zako1Formation* wr = nullptr;
+      EnemyNode* wing = NewNodeWithRecord(kEnemyZako1, 2.5f, 100, kMeshZako1, w, &wr);
+      if (!wing) continue;
       wr->armMesh = &g_StageMeshes[kMeshZako1Arm];
       wr->leader = lr;
       wr->leaderWorld = w;
@@ -194,20 +195,9 @@ void SpawnEnemy(BYTE kind, float x, float y, float z, float scale, float yaw) {
   }
 
   if (kind == kEnemyZako2) {
-    EnemyNode* node = NewEnemyNode();
-    Zako2Record* rec = NewRecord<Zako2Record>();
-    if (!node || !rec) {
-      free(node);
-      free(rec);
-      return;
-    }
-    node->world = w;
-    node->kind = kEnemyZako2;
-    node->radius = 3.5f;
-    node->hp = 100;
-    node->model = &g_StageMeshes[kMeshZako2];
-    node->extra = rec;
-    node->ownsExtra = 1;
+    Zako2Record* rec = nullptr;
+    EnemyNode* node = NewNodeWithRecord(kEnemyZako2, 3.5f, 100, kMeshZako2, w, &rec);
+    if (!node) return;
     rec->shots.Clear();
     rec->home = D3DXVECTOR3(x, y, z);
     rec->jinkDir = 0;
@@ -217,20 +207,9 @@ void SpawnEnemy(BYTE kind, float x, float y, float z, float scale, float yaw) {
   }
 
   if (kind == kEnemyFlyingBase) {
-    EnemyNode* node = NewEnemyNode();
-    FlyingBaseRecord* rec = static_cast<FlyingBaseRecord*>(calloc(1, sizeof(FlyingBaseRecord)));
-    if (!node || !rec) {
-      free(node);
-      free(rec);
-      return;
-    }
-    node->world = w;
-    node->kind = kEnemyFlyingBase;
-    node->radius = 30.0f;
-    node->hp = 3800;
-    node->model = &g_StageMeshes[kMeshBalloon];
-    node->extra = rec;
-    node->ownsExtra = 1;
+    FlyingBaseRecord* rec = nullptr;
+    EnemyNode* node = NewNodeWithRecord(kEnemyFlyingBase, 30.0f, 3800, kMeshBalloon, w, &rec);
+    if (!node) return;
     rec->propMesh = &g_StageMeshes[kMeshBalloonProp];
     rec->zako2Count = &g_EnemyList->kindCount[kEnemyZako2];
     rec->lastHp = 3800;
