@@ -64,6 +64,16 @@ bool WantFrameShot();
 void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown);
 void FrameDone();
 uint64_t FrameCount();
+// Virtual clock only: from the next Present on, each Present advances the clock by `rate`
+// frame periods, one period at a time (1 is normal). The journal's "clock rate" lines set it.
+void SetVirtualClockRate(uint32_t rate);
+// For test programs that drive a game from inside (an autopilot that reads the game's
+// state): called on the presenting thread at the end of each FrameDone, after the journal's
+// lines of the new frame, with the frame count. Null removes it.
+using FrameObserver = void (*)(uint64_t frame);
+void SetFrameObserver(FrameObserver fn);
+// The next Present is saved too (when STARGLADE_SHOTS names a folder).
+void ShootNextFrame();
 
 // The input journal (STARGLADE_INPUT), read once. The platform's main calls this before the
 // game starts: false, after one stderr line naming the file and the line, when the journal

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,6 +19,10 @@ namespace {
 
 std::mutex g_frameLock;
 uint64_t g_frames = 0;
+uint64_t g_clockFrames = 0;  // frame periods the virtual clock has moved by Presents
+std::atomic<uint32_t> g_clockRate{1};
+std::atomic<FrameObserver> g_observer{nullptr};
+std::atomic<bool> g_shootNext{false};
 testing::Pacer g_pacer;  // real clock only
 
 bool MakeDirs(const std::string& dir) {
@@ -70,6 +75,8 @@ std::string ShotPath(uint64_t frame) {
 void ResetFramesForTest() {
   std::lock_guard<std::mutex> lock(g_frameLock);
   g_frames = 0;
+  g_clockFrames = 0;
+  g_clockRate = 1;
   g_pacer = testing::Pacer{};
 }
 
@@ -84,6 +91,7 @@ bool WantFrameShot() {
   const DriverConfig& c = Driver();
   if (c.shotDir.empty()) return false;
   uint64_t n = FrameCount() + 1;  // the frame being presented
+  if (g_shootNext) return true;
   if (c.shotEvery && n % c.shotEvery == 0) return true;
   for (uint64_t f : c.shotFrames)
     if (f == n) return true;
@@ -122,12 +130,25 @@ void FrameDone() {
     std::lock_guard<std::mutex> lock(g_frameLock);
     n = ++g_frames;
   }
-  if (c.virtualClock)
-    AdvanceVirtualClock(testing::FrameTimeUs(n) - testing::FrameTimeUs(n - 1));
-  else
+  if (c.virtualClock) {
+    // A journal's clock rate moves the clock by several frame periods, one period at a time,
+    // so that the clock's listeners (the mixer, the streams) see ordinary steps.
+    for (uint32_t k = g_clockRate.load(); k > 0; --k) {
+      uint64_t m = ++g_clockFrames;
+      AdvanceVirtualClock(testing::FrameTimeUs(m) - testing::FrameTimeUs(m - 1));
+    }
+  } else
     Pace();  // only the presenting thread calls FrameDone
+  g_shootNext = false;
   ReplayJournal();
+  if (FrameObserver observer = g_observer.load()) observer(n);
   if (c.quitAfterFrames && n == c.quitAfterFrames) PostQuitMessage(0);
 }
+
+void SetVirtualClockRate(uint32_t rate) { g_clockRate = rate ? rate : 1; }
+
+void SetFrameObserver(FrameObserver fn) { g_observer = fn; }
+
+void ShootNextFrame() { g_shootNext = true; }
 
 }  // namespace plat

@@ -66,8 +66,22 @@ bool ParseLine(const std::vector<std::string>& w, JournalEvent* e, std::string* 
   }
   e->frame = static_cast<uint64_t>(n);
   if (w.size() < 2) {
-    *why = "expected 'key' or 'joy' after the frame number";
+    *why = "expected 'key', 'joy' or 'clock' after the frame number";
     return false;
+  }
+  if (w[1] == "clock") {
+    if (w.size() != 4 || w[2] != "rate") {
+      *why = "expected: FRAME clock rate K";
+      return false;
+    }
+    e->kind = JournalEvent::ClockRate;
+    e->index = 0;
+    if (!Number(w[3], 1, kMaxClockRate, &n)) {
+      *why = "clock rate must be 1 to " + std::to_string(kMaxClockRate) + " frames a frame";
+      return false;
+    }
+    e->value = static_cast<int32_t>(n);
+    return true;
   }
   if (w[1] == "key") {
     if (w.size() != 4) {
@@ -87,7 +101,7 @@ bool ParseLine(const std::vector<std::string>& w, JournalEvent* e, std::string* 
     return true;
   }
   if (w[1] != "joy") {
-    *why = "expected 'key' or 'joy', not '" + w[1] + "'";
+    *why = "expected 'key', 'joy' or 'clock', not '" + w[1] + "'";
     return false;
   }
   std::string what = w.size() > 2 ? w[2] : "";
@@ -148,6 +162,7 @@ std::mutex g_lock;
 std::vector<JournalEvent> g_events;  // in frame order
 size_t g_next = 0;                   // the first line not yet replayed
 bool g_mentionsJoystick = false;
+bool g_mentionsClock = false;
 JournalJoystick g_joy;
 
 void Install(std::vector<JournalEvent> events) {
@@ -157,8 +172,13 @@ void Install(std::vector<JournalEvent> events) {
   g_next = 0;
   g_joy = JournalJoystick{};
   g_mentionsJoystick = false;
-  for (const JournalEvent& e : g_events)
-    if (e.kind != JournalEvent::Key) g_mentionsJoystick = true;
+  g_mentionsClock = false;
+  for (const JournalEvent& e : g_events) {
+    if (e.kind == JournalEvent::ClockRate)
+      g_mentionsClock = true;
+    else if (e.kind != JournalEvent::Key)
+      g_mentionsJoystick = true;
+  }
   // A journal that speaks of a joystick has one attached from the start, unless it says
   // otherwise.
   g_joy.attached = g_mentionsJoystick;
@@ -234,6 +254,12 @@ bool LoadInputJournal() {
     }
     std::lock_guard<std::mutex> lock(testing::g_lock);
     testing::Install(std::move(events));
+    // Only the virtual clock can be made to run faster than the frames.
+    if (testing::g_mentionsClock && !Driver().virtualClock) {
+      fprintf(stderr, "[platform] input journal %s: clock lines need STARGLADE_CLOCK=virtual\n",
+              file.c_str());
+      return false;
+    }
     return true;
   }();
   return ok;
@@ -264,6 +290,9 @@ void ReplayJournal() {
           break;
         case JournalEvent::Attach:
           testing::g_joy.attached = e.value != 0;
+          break;
+        case JournalEvent::ClockRate:
+          SetVirtualClockRate(static_cast<uint32_t>(e.value));
           break;
       }
     }

@@ -27,16 +27,20 @@ std::string ShotPath(uint64_t frame);
 
 // One line of the input journal.
 struct JournalEvent {
-  enum Kind { Key, Axis, Button, Hat, Attach } kind;
+  enum Kind { Key, Axis, Button, Hat, Attach, ClockRate } kind;
   uint64_t frame;
   int index;      // key: virtual key; axis/button: its number
-  int32_t value;  // key/button/attach: 1 down (attached), 0 up; axis: -32768..32767; hat
+  int32_t value;  // key/button/attach: 1 down (attached), 0 up; axis: -32768..32767; hat;
+                  // clock rate: frame periods a Present advances the virtual clock
   int line;       // in the file
 };
 
 // Parses a journal. False with "file:line: reason" in *error.
 bool ParseJournal(const std::string& text, const std::string& fileName,
                   std::vector<JournalEvent>* out, std::string* error);
+// The most frame periods one Present may advance the virtual clock by ("clock rate").
+constexpr int kMaxClockRate = 600;
+
 // The virtual key a journal names ("ESCAPE", "A", "F1", "VK_RETURN" ...), 0 when unknown.
 int KeyByName(const std::string& name);
 

@@ -57,6 +57,28 @@ TEST(Driver, VirtualClockStepsOneSixtiethPerFrameAndQuitsAfterTheLast) {
   EXPECT_TRUE(Has(run.out, "quit 0"));
 }
 
+TEST(Driver, JournalClockRateRunsTheVirtualClockFasterFromItsFrame) {
+  std::string dir = MakeTempDir();
+  WriteFile(dir + "/fast.txt", "2 clock rate 60\n4 clock rate 1\n");
+  GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=6",
+                         "STARGLADE_INPUT=" + dir + "/fast.txt"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  auto frames = Lines(run.out, "frame ");
+  ASSERT_EQ(frames.size(), 6u) << run.out;
+  // Frames 3 and 4 each move the clock by a second; then one frame period again.
+  EXPECT_EQ(frames[1], "frame 2 1000033 0000 nojoy");
+  EXPECT_EQ(frames[2], "frame 3 1001033 0000 nojoy");
+  EXPECT_EQ(frames[3], "frame 4 1002033 0000 nojoy");
+  EXPECT_EQ(frames[4], "frame 5 1002050 0000 nojoy");
+
+  // Without the virtual clock the journal is refused before the game starts.
+  GameRun real = RunGame({"STARGLADE_FRAMES=2", "STARGLADE_INPUT=" + dir + "/fast.txt"});
+  EXPECT_NE(real.exitCode, 0);
+  EXPECT_NE(real.err.find("clock lines need STARGLADE_CLOCK=virtual"), std::string::npos)
+      << real.err;
+  EXPECT_TRUE(Lines(real.out, "start").empty());
+}
+
 TEST(Driver, RealClockRunEndsAfterItsFrames) {
   GameRun run = RunGame({"STARGLADE_FRAMES=3"});
   EXPECT_EQ(run.exitCode, 0) << run.err;

@@ -14,10 +14,10 @@ TEST(Journal, ParsesEveryKindOfLine) {
   ASSERT_TRUE(plat::testing::ParseJournal(
       "# comment\n\n  12 key F5 down\n13 key vk_escape up # trailing\r\n"
       "14 joy axis 7 32767\n15 joy button 31 up\n16 joy hat centre\n17 joy hat 27000\n"
-      "18 joy attach\n",
+      "18 joy attach\n19 clock rate 60\n",
       "j", &events, &error))
       << error;
-  ASSERT_EQ(events.size(), 7u);
+  ASSERT_EQ(events.size(), 8u);
   EXPECT_EQ(events[0].kind, JournalEvent::Key);
   EXPECT_EQ(events[0].frame, 12u);
   EXPECT_EQ(events[0].index, VK_F5);
@@ -32,6 +32,8 @@ TEST(Journal, ParsesEveryKindOfLine) {
   EXPECT_EQ(events[4].value, -1);
   EXPECT_EQ(events[5].value, 27000);
   EXPECT_EQ(events[6].kind, JournalEvent::Attach);
+  EXPECT_EQ(events[7].kind, JournalEvent::ClockRate);
+  EXPECT_EQ(events[7].value, 60);
 }
 
 TEST(Journal, MalformedLinesNameFileAndLine) {
@@ -41,8 +43,8 @@ TEST(Journal, MalformedLinesNameFileAndLine) {
   } cases[] = {
       {"x key A down", "'x' is not a frame number"},
       {"-1 key A down", "'-1' is not a frame number"},
-      {"3", "expected 'key' or 'joy'"},
-      {"3 mouse A down", "expected 'key' or 'joy', not 'mouse'"},
+      {"3", "expected 'key', 'joy' or 'clock'"},
+      {"3 mouse A down", "expected 'key', 'joy' or 'clock', not 'mouse'"},
       {"3 key A", "expected: FRAME key NAME down|up"},
       {"3 key A sideways", "expected 'down' or 'up', not 'sideways'"},
       {"3 key F25 down", "unknown key 'F25'"},
@@ -51,6 +53,9 @@ TEST(Journal, MalformedLinesNameFileAndLine) {
       {"3 joy button 32 down", "button number must be 0 to 31"},
       {"3 joy hat 36000", "hat must be"},
       {"3 joy wiggle", "expected: FRAME joy"},
+      {"3 clock 5", "expected: FRAME clock rate K"},
+      {"3 clock rate 0", "clock rate must be 1 to 600"},
+      {"3 clock rate 601", "clock rate must be 1 to 600"},
   };
   for (const auto& c : cases) {
     std::vector<JournalEvent> events;
