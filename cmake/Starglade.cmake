@@ -28,13 +28,22 @@ set(STARGLADE_TEST_ENV
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log
     LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2)
 
-# starglade_add_gtest(name SOURCES ... [LIBS ...] [GAME_CODE]): a GoogleTest executable
-# registered with ctest. GAME_CODE builds the test itself under the game's rules.
+# starglade_add_gtest(name SOURCES ... [LIBS ...] [GAME_CODE] [TIMEOUT s] [COST c]): a
+# GoogleTest executable registered with ctest. GAME_CODE builds the test itself under the
+# game's rules. TIMEOUT (seconds, 900 unless given) and COST (ctest starts costlier tests
+# first) apply to every test of the executable.
 function(starglade_add_gtest name)
   if(NOT STARGLADE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GAME_CODE" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GAME_CODE" "TIMEOUT;COST" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 900)
+  endif()
+  set(extra)
+  if(T_COST)
+    set(extra COST ${T_COST})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
   if(T_GAME_CODE)
@@ -49,5 +58,5 @@ function(starglade_add_gtest name)
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${STARGLADE_TEST_ENV})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES TIMEOUT 900)
+      PROPERTIES TIMEOUT ${T_TIMEOUT} ${extra})
 endfunction()

@@ -31,3 +31,4 @@ starglade_add_gtest(shell_d3d_context_tests GAME_CODE
 starglade_add_gtest(shell_window_tests GAME_CODE
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
     LIBS StargladeShell)
+include(tests/walk/walk.cmake)

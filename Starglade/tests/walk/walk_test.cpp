@@ -1,0 +1,261 @@
+// The whole game, headless under the virtual clock: the autopilot program plays from the
+// logo through the title, every adventure, the three stages with their mid-stage dialogues
+// and bosses, the last adventure and the result scene back to the title, then starts a
+// second game and checks it starts as fresh as the first. The test reads the autopilot's
+// report and the pictures it asked for.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  }
+};
+
+bool ReadPng(const std::string& path, Image* out) {
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  out->width = int(image.width);
+  out->height = int(image.height);
+  out->rgba.resize(PNG_IMAGE_SIZE(image));
+  bool ok = png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+// Share of the rectangle's pixels for which the test holds.
+template <typename F>
+double Share(const Image& im, int x0, int y0, int x1, int y1, F test) {
+  int hit = 0, all = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++all)
+      if (test(im.At(x, y))) ++hit;
+  return all ? double(hit) / all : 0.0;
+}
+
+bool NotBlack(uint32_t c) { return c != 0; }
+// The cyan of the energy bar's liquid.
+bool Liquid(uint32_t c) { return ((c >> 16) & 0xFF) < 150 && ((c >> 8) & 0xFF) > 190; }
+// The dark blue fill of a dialogue box.
+bool BoxFill(uint32_t c) {
+  return ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 130;
+}
+// The title's sky: more blue than red.
+bool Sky(uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF); }
+
+// One "[walk] <frame> <what> key=value ..." line.
+struct Report {
+  long frame = 0;
+  std::string what;
+  std::string word;  // the word after what (a scene's or phase's name, a shot's name)
+  std::map<std::string, std::string> values;
+  long Int(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? -1 : std::atol(it->second.c_str());
+  }
+};
+
+std::vector<Report> ParseReports(const std::string& text, std::vector<std::string>* others) {
+  std::vector<Report> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("[walk]   ", 0) == 0) continue;  // detail under a fight line
+    if (line.rfind("[walk] ", 0) != 0) {
+      others->push_back(line);
+      continue;
+    }
+    std::istringstream words(line.substr(7));
+    Report r;
+    words >> r.frame >> r.what;
+    for (std::string w; words >> w;) {
+      size_t eq = w.find('=');
+      if (eq == std::string::npos)
+        r.word = w;
+      else
+        r.values[w.substr(0, eq)] = w.substr(eq + 1);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+class Walk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/starglade-walk-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::permissions(dir_, fs::perms::owner_all);  // the runtime folder of the single instance
+  }
+  void TearDown() override {
+    // The pictures stay for a look when the walk failed.
+    if (!HasFailure()) {
+      std::error_code ec;
+      fs::remove_all(dir_, ec);
+    } else {
+      fprintf(stderr, "the walk's pictures and report are in %s\n", dir_.c_str());
+    }
+  }
+
+  int Run(int frames) {
+    std::ostringstream cmd;
+    cmd << "cd '" << STARGLADE_RUN_DIR << "' && env XDG_RUNTIME_DIR='" << dir_ << "' "
+        // The longest test: it runs on beside the others and then alone, so the renderer
+        // may take a few more threads than the rest.
+        << "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log LP_NUM_THREADS=6 "
+        << "STARGLADE_CLOCK=virtual STARGLADE_FRAMES=" << frames << " STARGLADE_SHOTS='" << dir_
+        << "/shots' '" << STARGLADE_WALK_EXE << "' > '" << dir_ << "/report.txt' 2>&1";
+    int status = std::system(cmd.str().c_str());
+    std::ifstream in(dir_ + "/report.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    output_ = ss.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  Image Shot(long reportFrame) {
+    // A shot asked for after frame F is the picture of frame F + 1.
+    char name[40];
+    snprintf(name, sizeof name, "/shots/frame-%06ld.png", reportFrame + 1);
+    Image im;
+    EXPECT_TRUE(ReadPng(dir_ + name, &im)) << name;
+    return im;
+  }
+
+  std::string dir_;
+  std::string output_;
+};
+
+TEST_F(Walk, TheWholeGameFromTheLogoBackToTheTitleThenASecondGameStartsFresh) {
+  // The autopilot presses Escape once the second game flies; the frame limit only stops a
+  // walk that went wrong.
+  ASSERT_EQ(Run(40000), 0) << output_;
+  std::vector<std::string> others;
+  std::vector<Report> reports = ParseReports(output_, &others);
+  // Nothing complained: no box, no missing file, no failed call.
+  EXPECT_TRUE(others.empty()) << others.front();
+  for (const Report& r : reports) {
+    EXPECT_NE(r.what, "stuck") << "frame " << r.frame << ": stuck in " << r.word;
+    EXPECT_NE(r.what, "failed") << "frame " << r.frame << ": stage " << r.Int("stage") << " lost";
+  }
+
+  // The scene graph, in order: name and script list position on entry.
+  std::vector<std::string> scenes;
+  for (const Report& r : reports)
+    if (r.what == "scene")
+      scenes.push_back(r.word + (r.word == "adventure" ? ":" + std::to_string(r.Int("line")) : "") +
+                       (r.word == "stage" ? ":" + std::to_string(r.Int("stage")) : ""));
+  const std::vector<std::string> expected = {
+      "logo",        "title",   "fade",        "adventure:1", "stage:0",
+      "adventure:3", "stage:1", "adventure:5", "stage:2",     "adventure:7",
+      "result",      "title",   "fade",        "adventure:1", "stage:0"};
+  EXPECT_EQ(scenes, expected) << output_;
+
+  // Each stage of the first game: flight, the dialogue, the boss, the fight (flight again,
+  // with the boss), cleared; the score grows from stage to stage and reaches the result.
+  long secondTitle = 0;
+  for (const Report& r : reports)
+    if (r.what == "title" && r.Int("game") == 2) secondTitle = r.frame;
+  ASSERT_GT(secondTitle, 0) << output_;
+  long lastScore = 0;
+  for (int stage = 0; stage < 3; ++stage) {
+    std::vector<std::string> course;
+    long cleared = -1;
+    for (const Report& r : reports) {
+      if (r.frame >= secondTitle || r.Int("stage") != stage) continue;
+      if (r.what == "phase") course.push_back(r.word);
+      if (r.what == "cleared") {
+        course.push_back("cleared");
+        cleared = r.Int("score");
+      }
+    }
+    const std::vector<std::string> path = {"flight", "dialogue", "boss", "flight", "cleared"};
+    EXPECT_EQ(course, path) << "stage " << stage;
+    EXPECT_GT(cleared, lastScore) << "stage " << stage;
+    lastScore = cleared;
+  }
+  bool resultScoreSeen = false;
+  for (const Report& r : reports)
+    if (r.what == "scene" && r.word == "result") {
+      EXPECT_EQ(r.Int("score"), lastScore);
+      resultScoreSeen = true;
+    }
+  EXPECT_TRUE(resultScoreSeen);
+
+  // Both titles are drawn without the stage's fog; the second game starts where the first
+  // did: first stage, no score, the first entry of the script list behind it, no boss.
+  int titles = 0;
+  for (const Report& r : reports) {
+    if (r.what == "title") {
+      ++titles;
+      EXPECT_EQ(r.Int("fog"), 0) << "title of game " << r.Int("game");
+    }
+    if (r.what == "fresh") {
+      EXPECT_EQ(r.Int("stage"), 0);
+      EXPECT_EQ(r.Int("score"), 0);
+      EXPECT_EQ(r.Int("carried"), 0);
+      EXPECT_EQ(r.Int("line"), 1);
+      EXPECT_EQ(r.Int("boss"), 0);
+    }
+  }
+  EXPECT_EQ(titles, 2);
+
+  // The pictures: each shows what its scene draws.
+  std::map<std::string, int> seen;
+  for (const Report& r : reports) {
+    if (r.what != "shot") continue;
+    ++seen[r.word];
+    Image im = Shot(r.frame);
+    if (im.width != 640 || im.height != 480) {
+      ADD_FAILURE() << r.word << " at " << r.frame << ": no 640 x 480 picture";
+      continue;
+    }
+    SCOPED_TRACE(r.word + " at frame " + std::to_string(r.frame + 1));
+    if (r.word == "logo") {
+      EXPECT_GT(Share(im, 220, 100, 420, 380, NotBlack), 0.05);  // the logo on black
+      EXPECT_LT(Share(im, 0, 0, 640, 480, NotBlack), 0.5);
+    } else if (r.word == "title") {
+      EXPECT_GT(Share(im, 0, 0, 640, 40, Sky), 0.9);  // blue sky, not the orange fog
+    } else if (r.word == "adventure" || r.word == "result") {
+      EXPECT_GT(Share(im, 0, 0, 640, 480, NotBlack), 0.3);
+    } else if (r.word == "dialogue") {
+      // The dialogue box over the flight; no HUD, no letterbox.
+      EXPECT_GT(Share(im, 120, 380, 520, 440, BoxFill), 0.5);
+      EXPECT_EQ(Share(im, 585, 85, 600, 275, Liquid), 0.0);
+      EXPECT_GT(Share(im, 0, 0, 640, 50, NotBlack), 0.95);
+    } else if (r.word == "flight" || r.word == "fight") {
+      // The whole screen is the world, no letterbox (the energy left is in the report).
+      EXPECT_GT(Share(im, 0, 0, 640, 50, NotBlack), 0.95);
+      EXPECT_GT(Share(im, 0, 430, 640, 480, NotBlack), 0.95);
+    } else if (r.word == "second-flight") {
+      EXPECT_GT(Share(im, 585, 85, 600, 275, Liquid), 0.9);  // a full energy bar again
+    }
+  }
+  for (const char* name : {"logo", "title", "adventure", "dialogue", "fight", "result",
+                           "second-flight"})
+    EXPECT_GT(seen[name], 0) << name;
+  EXPECT_EQ(seen["dialogue"], 3);
+}
+
+}  // namespace
