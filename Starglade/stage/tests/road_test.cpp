@@ -5,7 +5,6 @@
 // set) the mid-stage dialogue over the flight. Screenshots at chosen frames are checked for
 // what each scene shows.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -16,55 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "screen_picture.h"
+
 namespace {
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;
-  uint32_t At(int x, int y) const {
-    const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  }
-};
-
-bool ReadPng(const std::string& path, Image* out) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out->width = int(image.width);
-  out->height = int(image.height);
-  out->rgba.resize(PNG_IMAGE_SIZE(image));
-  bool ok = png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
-
-// Share of pixels in the rectangle that are not black.
-double Lit(const Image& im, int x0, int y0, int x1, int y1) {
-  int lit = 0, all = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x, ++all)
-      if (im.At(x, y) != 0) ++lit;
-  return all ? double(lit) / all : 0.0;
-}
-
-// Share of pixels in the rectangle for which the test holds.
-template <typename F>
-double Share(const Image& im, int x0, int y0, int x1, int y1, F test) {
-  int hit = 0, all = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x, ++all)
-      if (test(im.At(x, y))) ++hit;
-  return all ? double(hit) / all : 0.0;
-}
-
-// The cyan of the energy bar's liquid; the empty tube shows the pale sky through it.
-bool Liquid(uint32_t c) { return ((c >> 16) & 0xFF) < 150 && ((c >> 8) & 0xFF) > 190; }
-// The dark blue fill of the dialogue box.
-bool BoxFill(uint32_t c) { return ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 130; }
+using screen::BoxFill;
+using screen::Image;
+using screen::Lit;
+using screen::Liquid;
+using screen::ReadPng;
+using screen::Share;
 
 // Logo, title ("start"), the first adventure with Enter held; the stage's flight begins
 // near frame 1200.

@@ -38,6 +38,7 @@ if(STARGLADE_ROAD_READY)
       LIBS PNG::PNG)
   if(TARGET stage_road_tests)
     add_dependencies(stage_road_tests Starglade demodata_run)
+    target_include_directories(stage_road_tests PRIVATE ${CMAKE_SOURCE_DIR}/Starglade/tests/support)
     target_compile_definitions(stage_road_tests PRIVATE
         STARGLADE_ROAD_EXE="$<TARGET_FILE:Starglade>"
         STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")

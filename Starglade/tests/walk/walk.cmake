@@ -18,6 +18,7 @@ starglade_add_gtest(walk_tests SOURCES ${STARGLADE_WALK_DIR}/walk_test.cpp LIBS 
     TIMEOUT 2400 COST 100000)
 if(TARGET walk_tests)
   add_dependencies(walk_tests starglade_walk)
+  target_include_directories(walk_tests PRIVATE ${CMAKE_SOURCE_DIR}/Starglade/tests/support)
   if(TARGET demodata_run)
     add_dependencies(walk_tests demodata_run)
   endif()

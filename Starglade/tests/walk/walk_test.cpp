@@ -4,7 +4,6 @@
 // second game and checks it starts as fresh as the first. The test reads the autopilot's
 // report and the pictures it asked for.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -17,51 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "screen_picture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;
-  uint32_t At(int x, int y) const {
-    const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  }
-};
-
-bool ReadPng(const std::string& path, Image* out) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  out->width = int(image.width);
-  out->height = int(image.height);
-  out->rgba.resize(PNG_IMAGE_SIZE(image));
-  bool ok = png_image_finish_read(&image, nullptr, out->rgba.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
-
-// Share of the rectangle's pixels for which the test holds.
-template <typename F>
-double Share(const Image& im, int x0, int y0, int x1, int y1, F test) {
-  int hit = 0, all = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x, ++all)
-      if (test(im.At(x, y))) ++hit;
-  return all ? double(hit) / all : 0.0;
-}
+using screen::BoxFill;
+using screen::Image;
+using screen::Liquid;
+using screen::ReadPng;
+using screen::Share;
 
 bool NotBlack(uint32_t c) { return c != 0; }
-// The cyan of the energy bar's liquid.
-bool Liquid(uint32_t c) { return ((c >> 16) & 0xFF) < 150 && ((c >> 8) & 0xFF) > 190; }
-// The dark blue fill of a dialogue box.
-bool BoxFill(uint32_t c) {
-  return ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 130;
-}
 // The title's sky: more blue than red.
 bool Sky(uint32_t c) { return (c & 0xFF) > ((c >> 16) & 0xFF); }
 
