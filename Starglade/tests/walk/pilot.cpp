@@ -135,8 +135,8 @@ void Steer(Pilot* p, float errorDeg, float rate, float maxRate, int more, int le
   float want = errorDeg * 0.12f;
   if (want > maxRate) want = maxRate;
   if (want < -maxRate) want = -maxRate;
-  bool up = rate < want - 0.05f;
-  bool down = rate > want + 0.05f;
+  bool up = rate < want - 0.1f;  // the rate moves by 0.2 a frame held, 0.1 let go
+  bool down = rate > want + 0.1f;
   p->Key(more, up);
   p->Key(less, down);
 }
