@@ -37,7 +37,9 @@ class ScrapMachine : public BossStage {
       lastMode = r->mode;
       lastCounter = r->eventCounter;
       // The top view of the cuts: the machine fills the letterboxed picture.
-      if (marks && frame == 700) EXPECT_GT(Snapshot("boss1_intro_cut"), 0.7);
+      if (marks && frame == 700) {
+        EXPECT_GT(Snapshot("boss1_intro_cut"), 0.7);
+      }
       if (marks && frame == 300) Snapshot("boss1_intro_approach");
     } while (g_StageState.updateHook == ScrapIntroEvent_Update && frame < 3000);
     return frame;
@@ -193,19 +195,10 @@ TEST_F(ScrapMachine, GameOverDuringTheFightEndsFailedEvenIfTheBossFallsInTheDive
 
 TEST_F(ScrapMachine, MissingModelClearsTheStageInsteadOfStickingIt) {
   // A run folder whose boss folder lacks its model tree.
-  g_StageIndex = 0;
-  ASSERT_EQ(InitStage(dev_), 1);
-  g_StageState.updateHook = nullptr;
-  g_StageState.phase = kPhaseBoss;
-  const std::string empty = temp_ + "/DATA/MDF/BOSS1";
-  ASSERT_EQ(system(("mkdir -p '" + empty + "'").c_str()), 0);
-  ASSERT_TRUE(SetCurrentDirectoryA(temp_.c_str()));
-  LoadStageBoss(dev_);
-  ASSERT_TRUE(SetCurrentDirectoryA(STARGLADE_RUN_DIR));
+  StartBossPhase(0);
+  LoadBossFrom(temp_, "DATA/MDF/BOSS1");
   EXPECT_EQ(g_Boss1Record, nullptr);
-  EXPECT_NE(g_StageState.currentBoss, nullptr);
-  EXPECT_EQ(g_StageState.state, kStageCleared);
-  EXPECT_EQ(g_StageState.updateHook, nullptr);
+  ExpectClearedWithoutBoss();
 }
 
 }  // namespace

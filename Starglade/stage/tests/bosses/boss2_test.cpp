@@ -397,20 +397,10 @@ TEST_F(SeaCreature, GameOverDuringTheFightEndsFailedEvenIfTheBossFallsInTheDive)
 }
 
 TEST_F(SeaCreature, MissingModelClearsTheStageInsteadOfStickingIt) {
-  g_StageIndex = 1;
-  ASSERT_EQ(InitStage(dev_), 1);
-  g_StageState.updateHook = nullptr;
-  g_StageState.phase = kPhaseBoss;
-  const std::string empty = temp_ + "/DATA/MDF/BOSS2";
-  ASSERT_EQ(system(("mkdir -p '" + empty + "'").c_str()), 0);
-  ASSERT_TRUE(SetCurrentDirectoryA(temp_.c_str()));
-  LoadStageBoss(dev_);
-  ASSERT_TRUE(SetCurrentDirectoryA(STARGLADE_RUN_DIR));
+  StartBossPhase(1);
+  LoadBossFrom(temp_, "DATA/MDF/BOSS2");
   EXPECT_EQ(g_Boss2Record, nullptr);
-  EXPECT_NE(g_StageState.currentBoss, nullptr);
-  EXPECT_EQ(g_StageState.state, kStageCleared);
-  EXPECT_EQ(g_StageState.updateHook, nullptr);
-  EXPECT_EQ(g_StageState.drawHook, nullptr);
+  ExpectClearedWithoutBoss();
 }
 
 }  // namespace

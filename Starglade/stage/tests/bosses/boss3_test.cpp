@@ -378,21 +378,12 @@ TEST_F(Airship, GameOverDuringTheFightEndsFailedEvenIfTheAirshipFallsInTheDive) 
 TEST_F(Airship, MissingModelClearsTheStageInsteadOfStickingIt) {
   // A run folder whose boss folder has no model tree, and one with no boss folder at all.
   for (bool folder : {true, false}) {
-    g_StageIndex = 2;
-    ASSERT_EQ(InitStage(dev_), 1);
-    g_StageState.updateHook = nullptr;
-    g_StageState.phase = kPhaseBoss;
-    const std::string root = temp_ + (folder ? "/with" : "/without");
-    const std::string boss = root + "/DATA/MDF/\xE9\xA3\x9B\xE7\xA9\xBA\xE6\x8C\xBA";
-    ASSERT_EQ(system(("mkdir -p '" + (folder ? boss : root) + "'").c_str()), 0);
-    ASSERT_TRUE(SetCurrentDirectoryA(root.c_str()));
-    LoadStageBoss(dev_);
-    ASSERT_TRUE(SetCurrentDirectoryA(STARGLADE_RUN_DIR));
+    SCOPED_TRACE(folder ? "empty boss folder" : "no boss folder");
+    StartBossPhase(2);
+    LoadBossFrom(temp_ + (folder ? "/with" : "/without"),
+                 folder ? "DATA/MDF/\xE9\xA3\x9B\xE7\xA9\xBA\xE6\x8C\xBA" : "");
     EXPECT_EQ(g_Boss3Record, nullptr);
-    EXPECT_NE(g_StageState.currentBoss, nullptr);
-    EXPECT_EQ(g_StageState.state, kStageCleared);
-    EXPECT_EQ(g_StageState.updateHook, nullptr);
-    EXPECT_TRUE(Parts().empty());
+    ExpectClearedWithoutBoss();
     ReleaseStage();
   }
 }

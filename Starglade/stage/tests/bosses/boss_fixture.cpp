@@ -130,6 +130,22 @@ void BossStage::StartBossPhase(int index) {
   g_StageState.phase = kPhaseBoss;
 }
 
+void BossStage::LoadBossFrom(const std::string& root, const std::string& bossFolder) {
+  const std::string made = bossFolder.empty() ? root : root + "/" + bossFolder;
+  ASSERT_EQ(system(("mkdir -p '" + made + "'").c_str()), 0);
+  ASSERT_TRUE(SetCurrentDirectoryA(root.c_str()));
+  LoadStageBoss(dev_);
+  ASSERT_TRUE(SetCurrentDirectoryA(STARGLADE_RUN_DIR));
+}
+
+void BossStage::ExpectClearedWithoutBoss() {
+  EXPECT_NE(g_StageState.currentBoss, nullptr);
+  EXPECT_EQ(g_StageState.state, kStageCleared);
+  EXPECT_EQ(g_StageState.updateHook, nullptr);
+  EXPECT_EQ(g_StageState.drawHook, nullptr);
+  EXPECT_TRUE(Parts().empty());
+}
+
 void BossStage::Frame() {
   dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
   UpdateStage(dev_);

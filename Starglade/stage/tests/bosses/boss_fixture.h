@@ -30,6 +30,11 @@ class BossStage : public ::testing::Test {
 
   // Loads stage `index` and goes straight to its boss phase.
   void StartBossPhase(int index);
+  // Runs the boss load with `root` as the run folder (made, with the folder `bossFolder`
+  // inside it when one is named) in place of the demo data's, then returns to the demo data.
+  void LoadBossFrom(const std::string& root, const std::string& bossFolder);
+  // The stage is cleared at once, with no boss part and no cut-scene.
+  void ExpectClearedWithoutBoss();
   // One frame: UpdateStage, then DrawStage inside a scene.
   void Frame();
   // The live boss parts (kind 4 and above), in list order.
