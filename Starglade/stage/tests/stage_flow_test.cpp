@@ -22,6 +22,7 @@
 #include "stage/missiles.h"
 #include "stage/stage_types.h"
 #include "toolkit/toolkit.h"
+#include "game_devices.h"
 
 // The entry's globals (win_main.cpp), which this test stands in for.
 InitAppSettings* g_AppSettings = nullptr;
@@ -44,38 +45,12 @@ FakeScripter g_Fake;
 class StageFlow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "stageflowtest";
-    RegisterClassExA(&wc);
-    window_ = CreateWindowExA(0, "stageflowtest", "stage", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                              nullptr, nullptr, nullptr, nullptr);
-    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 640;
-    pp.BackBufferHeight = 480;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    if (!d3d_ || FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                           D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_)))
-      dev_ = nullptr;
-    g_RenderDevice = dev_;
-    // The dummy audio driver gives a real mixer: the stage's sounds and music load.
-    if (!InitDS(&g_SoundDevice, window_, &g_PrimarySoundBuffer)) g_SoundDevice = nullptr;
+    OpenGameDevices(&devices_, "stageflowtest");
+    window_ = devices_.window;
+    d3d_ = devices_.d3d;
+    dev_ = devices_.device;
   }
-  static void TearDownTestSuite() {
-    if (g_SoundDevice) FinDS(g_SoundDevice, g_PrimarySoundBuffer);
-    g_SoundDevice = nullptr;
-    g_PrimarySoundBuffer = nullptr;
-    g_RenderDevice = nullptr;
-    if (dev_) dev_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
-  }
+  static void TearDownTestSuite() { CloseGameDevices(&devices_); }
 
   void SetUp() override {
     ASSERT_NE(dev_, nullptr);
@@ -115,12 +90,14 @@ class StageFlow : public ::testing::Test {
     dev_->EndScene();
   }
 
+  static GameDevices devices_;
   static HWND window_;
   static IDirect3D9* d3d_;
   static IDirect3DDevice9* dev_;
   std::string saved_;
 };
 
+GameDevices StageFlow::devices_;
 HWND StageFlow::window_ = nullptr;
 IDirect3D9* StageFlow::d3d_ = nullptr;
 IDirect3DDevice9* StageFlow::dev_ = nullptr;

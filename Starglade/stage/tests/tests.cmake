@@ -49,6 +49,7 @@ endif()
 if(STARGLADE_ROAD_READY)
   starglade_add_gtest(stage_flow_tests GAME_CODE
       SOURCES ${STARGLADE_STAGE_TESTS}/virtual_clock.cpp ${STARGLADE_STAGE_TESTS}/stage_flow_test.cpp
+              ${STARGLADE_STAGE_TESTS}/game_devices.cpp
       LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
            StargladeToolkit ${STARGLADE_ROAD_LIBS} Platform)
   if(TARGET stage_flow_tests)

@@ -1,4 +1,5 @@
 #include "boss_fixture.h"
+#include "game_devices.h"
 
 #include <png.h>
 #include <stdlib.h>
@@ -30,6 +31,7 @@ namespace {
 Scripter g_Script{};
 }  // namespace
 
+GameDevices BossStage::devices_;
 HWND BossStage::window_ = nullptr;
 IDirect3D9* BossStage::d3d_ = nullptr;
 IDirect3DDevice9* BossStage::dev_ = nullptr;
@@ -46,47 +48,18 @@ const bool g_EnvironmentAdded =
 }  // namespace
 
 void BossStage::SetUpTestSuite() {
-  if (window_) return;
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "bosstest";
-  RegisterClassExA(&wc);
-  window_ = CreateWindowExA(0, "bosstest", "boss", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                            nullptr, nullptr, nullptr, nullptr);
-  d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 640;
-  pp.BackBufferHeight = 480;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  if (!d3d_ || FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_)))
-    dev_ = nullptr;
-  g_RenderDevice = dev_;
-  if (dev_) {
-    D3DContext context{};  // the states the game's entry sets on its device
-    context.device = dev_;
-    SetDefaultRenderState(&context);
-  }
-  if (!InitDS(&g_SoundDevice, window_, &g_PrimarySoundBuffer)) g_SoundDevice = nullptr;
+  if (devices_.window) return;
+  OpenGameDevices(&devices_, "bosstest");
+  window_ = devices_.window;
+  d3d_ = devices_.d3d;
+  dev_ = devices_.device;
 }
 
 void BossStage::TearDownTestSuite() {}
 
 void BossStage::TearDownTestSuiteForReal() {
   (void)g_EnvironmentAdded;
-  if (g_SoundDevice) FinDS(g_SoundDevice, g_PrimarySoundBuffer);
-  g_SoundDevice = nullptr;
-  g_PrimarySoundBuffer = nullptr;
-  g_RenderDevice = nullptr;
-  if (dev_) dev_->Release();
-  if (d3d_) d3d_->Release();
-  if (window_) DestroyWindow(window_);
+  CloseGameDevices(&devices_);
   window_ = nullptr;
   dev_ = nullptr;
   d3d_ = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game_devices.h"
 #include "stage/enemy.h"
 #include "stage/stage_types.h"
 
@@ -46,6 +47,7 @@ class BossStage : public ::testing::Test {
   // STARGLADE_BOSS_SHOTS names a folder, there too. Returns the share of pixels not black.
   double Snapshot(const std::string& name);
 
+  static GameDevices devices_;
   static HWND window_;
   static IDirect3D9* d3d_;
   static IDirect3DDevice9* dev_;

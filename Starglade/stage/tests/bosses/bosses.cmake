@@ -12,6 +12,7 @@ if(STARGLADE_BOSS_TESTS_READY)
   find_package(PNG REQUIRED)
   starglade_add_gtest(stage_boss_tests GAME_CODE
       SOURCES ${STARGLADE_BOSS_TESTS}/boss_fixture.cpp
+              ${STARGLADE_BOSS_TESTS}/../game_devices.cpp
               ${STARGLADE_BOSS_TESTS}/bubble_salvo_test.cpp
               ${STARGLADE_BOSS_TESTS}/boss1_test.cpp
               ${STARGLADE_BOSS_TESTS}/boss2_test.cpp
@@ -20,7 +21,8 @@ if(STARGLADE_BOSS_TESTS_READY)
            StargladeToolkit Tonewell Lamintra Quillet Pickwen Scripter Platform PNG::PNG)
   if(TARGET stage_boss_tests)
     add_dependencies(stage_boss_tests demodata_run)
-    target_include_directories(stage_boss_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal)
+    target_include_directories(stage_boss_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
+        ${STARGLADE_BOSS_TESTS}/..)
     target_compile_definitions(stage_boss_tests PRIVATE STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
   endif()
 endif()
