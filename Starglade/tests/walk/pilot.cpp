@@ -10,7 +10,9 @@
 //   [walk] <frame> scene <name> stage=<index> line=<script list index> score=<carried>
 //   [walk] <frame> phase <flight|dialogue|boss> stage=<index>
 //   [walk] <frame> cleared stage=<index> energy=<energy> score=<score>
-//   [walk] <frame> failed stage=<index>
+//   [walk] <frame> failed stage=<index> energy=<energy>
+//   [walk] <frame> fight stage=<index> energy=<energy> parts=<live boss parts> hp=<their sum>
+//   [walk]   target ...                 (under a fight line: the part steered at, the craft)
 //   [walk] <frame> title game=<games started so far + 1> fog=<the device's fog switch>
 //   [walk] <frame> fresh stage=<index> score=<score> carried=<carried> line=<index>
 //           boss=<a boss record is set>
@@ -22,7 +24,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "plat.h"
 #include "shell/result_scene.h"
@@ -66,6 +67,9 @@ Scene Current() {
   return Scene::Other;
 }
 
+// The keys of flight: gun, missiles, pitch, roll, yaw and throttle.
+const int kFlightKeys[] = {VK_SPACE, 'C', VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, 'A', 'S', 'Z'};
+
 const char* PhaseName(int phase) {
   return phase == kPhaseFlight ? "flight" : phase == kPhaseDialogue ? "dialogue" : "boss";
 }
@@ -90,6 +94,9 @@ struct Pilot {
   void ReleaseAll() {
     for (int vk = 0; vk < 256; ++vk) Key(vk, false);
   }
+  void ReleaseFlightKeys() {
+    for (int vk : kFlightKeys) Key(vk, false);
+  }
   // A key pressed at frame `at` of the scene and let go three frames later.
   void Tap(uint64_t age, uint64_t at, int vk) {
     if (age == at) Key(vk, true);
@@ -108,13 +115,19 @@ struct Pilot {
 
 Pilot g_Pilot;
 
+// A boss part that still counts: hit points left and not removed.
+bool LivePart(const EnemyNode* n) { return n->kind >= kEnemyBossPart && n->hp > 0 && !n->dead; }
+
+const EnemyNode* FirstEnemy() {
+  return g_EnemyList && g_EnemyList->head ? g_EnemyList->head->next : nullptr;
+}
+
 // The live boss part nearest to the craft's nose (by angle), or null.
 const EnemyNode* Target(const D3DXVECTOR3& pos, const D3DXVECTOR3& forward) {
   const EnemyNode* best = nullptr;
   float bestScore = 1e30f;
-  if (!g_EnemyList || !g_EnemyList->head) return nullptr;
-  for (const EnemyNode* n = g_EnemyList->head->next; n; n = n->next) {
-    if (n->kind < kEnemyBossPart || n->hp <= 0 || n->dead) continue;
+  for (const EnemyNode* n = FirstEnemy(); n; n = n->next) {
+    if (!LivePart(n)) continue;
     D3DXVECTOR3 d(n->world._41 - pos.x, n->world._42 - pos.y, n->world._43 - pos.z);
     float len = D3DXVec3Length(&d);
     if (len < 1e-3f) continue;
@@ -150,8 +163,9 @@ void Pilot::Fight() {
   const EnemyNode* t = Target(pos, az);
   Key(VK_SPACE, true);
   Key('C', true);
-  if (!t) {
-    for (int vk : {int(VK_UP), int(VK_DOWN), int('A'), int('S'), int('Z')}) Key(vk, false);
+  if (!t) {  // nothing to steer at: fly straight on
+    for (int vk : kFlightKeys)
+      if (vk != VK_SPACE && vk != 'C') Key(vk, false);
     return;
   }
   D3DXVECTOR3 target(t->world._41, t->world._42, t->world._43);
@@ -185,12 +199,11 @@ void Pilot::Fight() {
 // The fight so far: the craft's energy, the live boss parts and their hit points.
 void Pilot::Report(uint64_t frame) {
   int parts = 0, hp = 0;
-  if (g_EnemyList && g_EnemyList->head)
-    for (const EnemyNode* n = g_EnemyList->head->next; n; n = n->next)
-      if (n->kind >= kEnemyBossPart && n->hp > 0 && !n->dead) {
-        ++parts;
-        hp += n->hp;
-      }
+  for (const EnemyNode* n = FirstEnemy(); n; n = n->next)
+    if (LivePart(n)) {
+      ++parts;
+      hp += n->hp;
+    }
   fprintf(stderr, "[walk] %llu fight stage=%d energy=%d parts=%d hp=%d\n",
           static_cast<unsigned long long>(frame), g_StageIndex, g_Player.energy, parts, hp);
   const CPlayerCraft& c = g_Player;
@@ -250,8 +263,7 @@ void Pilot::Stage(uint64_t frame, uint64_t age) {
 
   if (!flying || s.updateHook) {
     // Cut-scenes, the clear and the failure: hands off, except Enter for a dialogue.
-    for (int vk : {int(VK_SPACE), int('C'), int(VK_UP), int(VK_DOWN), int(VK_LEFT), int(VK_RIGHT), int('A'), int('S'), int('Z')})
-      Key(vk, false);
+    ReleaseFlightKeys();
     Key(VK_RETURN, s.phase == kPhaseDialogue);
     return;
   }
@@ -285,6 +297,7 @@ void Pilot::Frame(uint64_t frame) {
     phase = -1;
     state = -1;
     fightShot = false;
+    extending = false;
     fprintf(stderr, "[walk] %llu scene %s stage=%d line=%d score=%d\n",
             static_cast<unsigned long long>(frame), Name(now), g_StageIndex, g_ScriptLineIndex,
             g_CarriedScore);
