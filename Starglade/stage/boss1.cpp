@@ -195,10 +195,13 @@ int LoadScrap(ScrapRecord* r, IDirect3DDevice9* device) {
   r->jawPoint = find("AgoPoint.x");
   r->cannon = find("Taihou.x");
   tree->current = tree->root;
+  // Every part needs its node; the guns are all drawn, hit-tested and kept alive through
+  // the first gun's mesh, so the other five gun nodes may be meshless markers.
   for (int i = 0; i < kScrapPartCount; ++i) {
-    if (!r->parts[i] || !r->parts[i]->meshLoaded) {
-      fprintf(stderr, "scrap.mdf: part \"%s\" is missing or has no mesh; no boss\n",
-              kScrapPartNames[i]);
+    const bool needsMesh = i <= kScrapFirstGun;
+    if (!r->parts[i] || (needsMesh && !r->parts[i]->meshLoaded)) {
+      fprintf(stderr, "scrap.mdf: part \"%s\" is missing%s; no boss\n", kScrapPartNames[i],
+              r->parts[i] ? " its mesh" : "");
       return 0;
     }
   }
@@ -229,9 +232,22 @@ int LoadScrap(ScrapRecord* r, IDirect3DDevice9* device) {
   r->ringDirections[3] = D3DXVECTOR3(-1, 0, 0);
   memset(r->partHP, 0, sizeof r->partHP);
 
+  // All thirteen nodes are made before any is registered: a machine short of a part is not
+  // built at all, and no node is left in the list pointing at a record that goes.
+  EnemyNode* nodes[kScrapPartCount] = {};
   for (int i = 0; i < kScrapPartCount; ++i) {
-    EnemyNode* node = NewEnemyNode();
-    if (!node) return 0;
+    nodes[i] = NewEnemyNode();
+    if (!nodes[i]) {
+      fprintf(stderr, "scrap.mdf: out of memory for the parts; no boss\n");
+      for (EnemyNode*& made : nodes) {
+        free(made);
+        made = nullptr;
+      }
+      return 0;
+    }
+  }
+  for (int i = 0; i < kScrapPartCount; ++i) {
+    EnemyNode* node = nodes[i];
     node->dead = 0;
     node->ownsExtra = 0;
     node->kind = static_cast<EnemyKind>(kEnemyBossPart + i);
@@ -247,12 +263,12 @@ int LoadScrap(ScrapRecord* r, IDirect3DDevice9* device) {
       r->guns[i - kScrapFirstGun].Clear();
       r->gunRestMatrices[i - kScrapFirstGun] = node->world;
     }
+    r->partHP[i] = node->hp;
     if (g_EnemyList) {
       g_EnemyList->AddEnemy(g_EnemyList, node);
     } else {
       free(node);
     }
-    r->partHP[i] = node->hp;
   }
   return 1;
 }

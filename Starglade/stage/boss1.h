@@ -54,10 +54,11 @@ extern const char* const kScrapPartNames[kScrapPartCount];
 
 // Creates the machine (clearing the enemy list first), stores it in *slot and in currentBoss
 // and places the craft for the intro. Returns 0 and creates nothing when "scrap.mdf" (in the
-// working directory) lacks a part or a part's mesh: such a machine could never be beaten.
+// working directory) lacks a part, or the mesh of a part other than guns 2 to 6 (all six guns
+// use the first gun's mesh): such a machine could never be beaten.
 int CreateScrap(ScrapRecord** slot, CPlayerCraft* craft, IDirect3DDevice9* device);
-// Loads the model and registers the parts; 0 when a named node or a part's mesh is missing
-// (nothing is registered then).
+// Loads the model and registers the parts; 0 when a named node or a needed mesh is missing or
+// the parts' nodes cannot be allocated (nothing is registered then).
 int LoadScrap(ScrapRecord* record, IDirect3DDevice9* device);
 void ReleaseScrap(ScrapRecord* record);
 

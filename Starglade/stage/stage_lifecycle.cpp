@@ -19,7 +19,6 @@
 namespace {
 
 bool g_StageLoaded = false;
-bool g_MusicOpened = false;
 
 // Sound copies that stage objects made of the stage's slots; released with the stage.
 constexpr int kMaxKeptCopies = 512;
@@ -107,11 +106,9 @@ int InitStage(IDirect3DDevice9* device) {
   for (IDirectSoundBuffer8*& slot : g_SoundSlots) slot = nullptr;
 
   g_StageMusic = static_cast<StreamData*>(calloc(1, sizeof(StreamData)));
-  g_MusicOpened = false;
   if (g_StageMusic && g_SoundDevice &&
       CreateStreamSoundBuffer(g_SoundDevice, g_StageMusic, "game.ogg") &&
       g_StageMusic->buffer) {
-    g_MusicOpened = true;
     CreateWriteFuncThread(g_StageMusic);
   }
 
@@ -126,7 +123,7 @@ int InitStage(IDirect3DDevice9* device) {
 
   Enter(w);
   // Without a stream the stage runs silent.
-  if (g_MusicOpened && g_StageMusic->buffer) g_StageMusic->buffer->Play(0, 0, DSBPLAY_LOOPING);
+  if (g_StageMusic && g_StageMusic->buffer) g_StageMusic->buffer->Play(0, 0, DSBPLAY_LOOPING);
 
   g_Player.mesh = &g_StageMeshes[kMeshCraft];
   g_Player.Reset();
@@ -243,11 +240,12 @@ void ReleaseStage() {
     }
   }
 
+  // The record is released whatever the stage opened into it: a boss may have reopened it on
+  // its own music although "game.ogg" did not open, and a zeroed record releases nothing.
   if (g_StageMusic) {
-    if (g_MusicOpened) ReleaseStreamData(g_StageMusic);
+    ReleaseStreamData(g_StageMusic);
     free(g_StageMusic);
     g_StageMusic = nullptr;
-    g_MusicOpened = false;
   }
 
   if (g_StageLoaded) g_StageData.Release();

@@ -194,12 +194,101 @@ TEST_F(ScrapMachine, GameOverDuringTheFightEndsFailedEvenIfTheBossFallsInTheDive
 }
 
 TEST_F(ScrapMachine, MissingModelClearsTheStageInsteadOfStickingIt) {
-  // A run folder whose boss folder lacks its model tree.
-  StartBossPhase(0);
-  LoadBossFrom(temp_, "DATA/MDF/BOSS1");
-  EXPECT_EQ(g_Boss1Record, nullptr);
-  ExpectClearedWithoutBoss();
+  const std::string model = std::string(STARGLADE_RUN_DIR) + "/DATA/MDF/BOSS1/scrap.mdf";
+  const std::string noGun = RunFolderWithout("no_gun", {"DATA/MDF/BOSS1/scrap.mdf"});
+  CopyModelWithoutNode(model, noGun + "/DATA/MDF/BOSS1/scrap.mdf", "GunPos3.x");
+  struct Case {
+    const char* what;
+    std::string root, bossFolder;
+    int failNode;  // the enemy node allocation that fails (0: none)
+  } const cases[] = {
+      {"a boss folder without its model tree", temp_ + "/empty", "DATA/MDF/BOSS1", 0},
+      {"a model without the node GunPos3.x", noGun, "", 0},
+      {"no memory for the fifth part's node", STARGLADE_RUN_DIR, "", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartBossPhase(0);
+    FailEnemyNodeAllocation(c.failNode);
+    LoadBossFrom(c.root, c.bossFolder);
+    FailEnemyNodeAllocation(0);
+    EXPECT_EQ(g_Boss1Record, nullptr);
+    ExpectClearedWithoutBoss();
+    for (int i = 0; i < 3; ++i) Frame();  // nothing is left pointing at the machine
+    ReleaseStage();
+  }
 }
+
+TEST_F(ScrapMachine, GunsTwoToSixMayBeMarkersWithoutAMesh) {
+  // All six guns are drawn and hit through the first gun's mesh, so the other five gun nodes
+  // need no mesh of their own.
+  std::vector<std::string> drop;
+  for (int g = 2; g <= 6; ++g) drop.push_back("DATA/MDF/BOSS1/GunPos" + std::to_string(g) + ".x");
+  const std::string root = RunFolderWithout("gun_markers", drop);
+  StartBossPhase(0);
+  LoadBossFrom(root, "");
+  ScrapRecord* r = g_Boss1Record;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(g_StageState.currentBoss, r);
+  EXPECT_EQ(g_StageState.updateHook, ScrapIntroEvent_Update);
+  ASSERT_EQ(Parts().size(), 13u);
+  for (int g = 1; g < kScrapGunCount; ++g) EXPECT_FALSE(r->parts[kScrapFirstGun + g]->meshLoaded);
+  EnemyNode* gun4 = nullptr;
+  for (EnemyNode* n : Parts()) {
+    const int i = n->kind - kEnemyBossPart;
+    if (i < kScrapFirstGun) continue;
+    EXPECT_EQ(n->model, &r->parts[kScrapFirstGun]->mesh) << i;
+    if (i == kScrapFirstGun + 3) gun4 = n;
+  }
+  // A marker gun is a target at its own place, and stays on the machine.
+  ASSERT_NE(gun4, nullptr);
+  const int hp = gun4->hp;
+  for (int i = 0; i < 30 && gun4->hp == hp; ++i) {
+    ShootAt(gun4);
+    Frame();
+  }
+  EXPECT_LT(gun4->hp, hp);
+  EXPECT_EQ(Parts().size(), 13u);
+}
+
+// "game.ogg" is missing: the stage runs silent until the intro opens the boss music in the
+// same stream record. However the fight ends, the stage's release ends that music.
+class ScrapMachineWithoutStageMusic : public ScrapMachine,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ScrapMachineWithoutStageMusic, TheBossMusicEndsWithTheStage) {
+  const bool won = GetParam();
+  ASSERT_TRUE(SetCurrentDirectoryA(RunFolderWithout("run", {"DATA/sound/game.ogg"}).c_str()));
+  StartBossPhase(0);
+  ASSERT_NE(g_StageMusic, nullptr);
+  EXPECT_EQ(g_StageMusic->buffer, nullptr);
+  RunIntro();
+  ASSERT_EQ(g_StageState.state, kStageBossFight);
+  ASSERT_NE(g_StageMusic->buffer, nullptr);
+  EXPECT_EQ(OpenFilesNamed("/boss.wav"), 1);
+  if (won) {
+    for (EnemyNode* n : Parts()) n->hp = 0;
+  } else {
+    g_Player.energy = 0;
+  }
+  int frames = 0;
+  while (g_CurrentScene == nullptr && frames < 3000) {
+    if (won) g_Player.energy = 1000;
+    Frame();
+    ++frames;
+  }
+  ASSERT_EQ(g_CurrentScene, StageLeave);
+  ReleaseStage();
+  EXPECT_EQ(g_StageIndex, won ? 1 : 0);
+  // A writer thread left with the freed record would read it within this second.
+  Sleep(1200);
+  EXPECT_EQ(OpenFilesNamed("/boss.wav"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ScrapMachineWithoutStageMusic, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "MachineFalls" : "GameOver";
+                         });
 
 }  // namespace
 }  // namespace bosstest

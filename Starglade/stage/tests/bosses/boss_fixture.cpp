@@ -7,8 +7,12 @@
 #include <Scripter.h>
 #include <Tonewell.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "shell/d3d_context.h"
 #include "shell/scene_flow.h"
@@ -25,10 +29,45 @@ IDirectSound8* g_SoundDevice = nullptr;
 IDirectSoundBuffer* g_PrimarySoundBuffer = nullptr;
 IDirectSoundBuffer8* g_TitleMusic = nullptr;
 
+namespace {
+// The game's allocations reach calloc through this wrapper (the test is linked with
+// --wrap=calloc): an armed countdown refuses one enemy node.
+std::atomic<int> g_FailEnemyNodeIn{0};
+}  // namespace
+
+extern "C" void* __real_calloc(size_t count, size_t size);
+extern "C" void* __wrap_calloc(size_t count, size_t size) {
+  if (count == 1 && size == sizeof(EnemyNode) && g_FailEnemyNodeIn.load() > 0 &&
+      g_FailEnemyNodeIn.fetch_sub(1) == 1)
+    return nullptr;
+  return __real_calloc(count, size);
+}
+
 namespace bosstest {
 
 namespace {
 Scripter g_Script{};
+
+namespace fs = std::filesystem;
+
+void Mirror(const fs::path& from, const fs::path& to, const fs::path& rel,
+            const std::vector<std::string>& drop) {
+  fs::create_directories(to);
+  for (const fs::directory_entry& e : fs::directory_iterator(from)) {
+    const fs::path name = e.path().filename();
+    const std::string here = (rel / name).generic_string();
+    bool dropped = false, onTheWay = false;
+    for (const std::string& d : drop) {
+      dropped = dropped || d == here;
+      onTheWay = onTheWay || d.rfind(here + "/", 0) == 0;
+    }
+    if (dropped) continue;
+    if (onTheWay)
+      Mirror(e.path(), to / name, rel / name, drop);
+    else
+      fs::create_symlink(e.path(), to / name);
+  }
+}
 }  // namespace
 
 GameDevices BossStage::devices_;
@@ -89,6 +128,7 @@ void BossStage::SetUp() {
 }
 
 void BossStage::TearDown() {
+  FailEnemyNodeAllocation(0);
   ReleaseStage();
   g_ScripterInstance = nullptr;
   if (g_ScriptListFile) fclose(g_ScriptListFile);
@@ -118,6 +158,45 @@ void BossStage::ExpectClearedWithoutBoss() {
   EXPECT_EQ(g_StageState.drawHook, nullptr);
   EXPECT_TRUE(Parts().empty());
 }
+
+std::string BossStage::RunFolderWithout(const std::string& name,
+                                        const std::vector<std::string>& drop) {
+  const fs::path root = fs::path(temp_) / name;
+  Mirror(STARGLADE_RUN_DIR, root, "", drop);
+  for (const std::string& d : drop) EXPECT_FALSE(fs::exists(root / d)) << d;
+  return root.string();
+}
+
+void BossStage::CopyModelWithoutNode(const std::string& from, const std::string& to,
+                                     const std::string& node) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty()) << from;
+  // A node's name follows its length byte; the first letter becomes one no name starts with.
+  const std::string record = std::string(1, char(node.size())) + node;
+  const size_t at = bytes.find(record);
+  ASSERT_NE(at, std::string::npos) << node;
+  ASSERT_EQ(bytes.find(record, at + 1), std::string::npos) << node;
+  bytes[at + 1] = '#';
+  fs::remove(to);
+  std::ofstream out(to, std::ios::binary);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << to;
+}
+
+int BossStage::OpenFilesNamed(const std::string& name) {
+  int count = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/fd", ec)) {
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    if (!ec && target.size() >= name.size() &&
+        target.compare(target.size() - name.size(), name.size(), name) == 0)
+      ++count;
+  }
+  return count;
+}
+
+void BossStage::FailEnemyNodeAllocation(int nth) { g_FailEnemyNodeIn = nth; }
 
 void BossStage::Frame() {
   dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);

@@ -36,6 +36,18 @@ class BossStage : public ::testing::Test {
   void LoadBossFrom(const std::string& root, const std::string& bossFolder);
   // The stage is cleared at once, with no boss part and no cut-scene.
   void ExpectClearedWithoutBoss();
+  // A run folder `name` in the test's own folder that shows the demo data through links,
+  // without the files named in `drop` (host paths relative to the run folder). The folders
+  // on the way to a dropped file are real folders, so a test may put files of its own there.
+  std::string RunFolderWithout(const std::string& name, const std::vector<std::string>& drop);
+  // Writes to `to` the model-tree file `from` with the node `node` renamed, so that the
+  // model lacks a node of that name (and its mesh).
+  void CopyModelWithoutNode(const std::string& from, const std::string& to,
+                            const std::string& node);
+  // The files this process has open whose path ends with `name`.
+  static int OpenFilesNamed(const std::string& name);
+  // From now on, the `nth` enemy node that the game allocates cannot be had (1: the next).
+  static void FailEnemyNodeAllocation(int nth);
   // One frame: UpdateStage, then DrawStage inside a scene.
   void Frame();
   // The live boss parts (kind 4 and above), in list order.

@@ -24,5 +24,7 @@ if(STARGLADE_BOSS_TESTS_READY)
     target_include_directories(stage_boss_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
         ${STARGLADE_BOSS_TESTS}/..)
     target_compile_definitions(stage_boss_tests PRIVATE STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+    # The fixture can refuse one enemy node allocation of the game's (boss_fixture.cpp).
+    target_link_options(stage_boss_tests PRIVATE "LINKER:--wrap=calloc")
   endif()
 endif()
