@@ -397,10 +397,24 @@ TEST_F(SeaCreature, GameOverDuringTheFightEndsFailedEvenIfTheBossFallsInTheDive)
 }
 
 TEST_F(SeaCreature, MissingModelClearsTheStageInsteadOfStickingIt) {
-  StartBossPhase(1);
-  LoadBossFrom(temp_, "DATA/MDF/BOSS2");
-  EXPECT_EQ(g_Boss2Record, nullptr);
-  ExpectClearedWithoutBoss();
+  const std::string model = std::string(STARGLADE_RUN_DIR) + "/DATA/MDF/BOSS2/boss2.mdf";
+  const std::string noEmitter = RunFolderWithout("no_emitter", {"DATA/MDF/BOSS2/boss2.mdf"});
+  CopyModelWithoutNode(model, noEmitter + "/DATA/MDF/BOSS2/boss2.mdf", "Fow.x");
+  struct Case {
+    const char* what;
+    std::string root, bossFolder;
+  } const cases[] = {
+      {"a boss folder without its model tree", temp_ + "/empty", "DATA/MDF/BOSS2"},
+      {"a model without the salvo's emitter Fow.x", noEmitter, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartBossPhase(1);
+    LoadBossFrom(c.root, c.bossFolder);
+    EXPECT_EQ(g_Boss2Record, nullptr);
+    ExpectClearedWithoutBoss();
+    ReleaseStage();
+  }
 }
 
 }  // namespace

@@ -376,12 +376,22 @@ TEST_F(Airship, GameOverDuringTheFightEndsFailedEvenIfTheAirshipFallsInTheDive) 
 }
 
 TEST_F(Airship, MissingModelClearsTheStageInsteadOfStickingIt) {
-  // A run folder whose boss folder has no model tree, and one with no boss folder at all.
-  for (bool folder : {true, false}) {
-    SCOPED_TRACE(folder ? "empty boss folder" : "no boss folder");
+  const std::string folder = "DATA/MDF/\xE9\xA3\x9B\xE7\xA9\xBA\xE6\x8C\xBA";  // host path
+  const std::string model = "/" + folder + "/Big_Fly_Yakisoba.mdf";
+  const std::string noGasBag = RunFolderWithout("no_gas_bag", {folder + "/Big_Fly_Yakisoba.mdf"});
+  CopyModelWithoutNode(STARGLADE_RUN_DIR + model, noGasBag + model, "f_gasu.x");
+  struct Case {
+    const char* what;
+    std::string root, bossFolder;
+  } const cases[] = {
+      {"a boss folder without its model tree", temp_ + "/with", folder},
+      {"no boss folder", temp_ + "/without", ""},
+      {"a model without the node f_gasu.x", noGasBag, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     StartBossPhase(2);
-    LoadBossFrom(temp_ + (folder ? "/with" : "/without"),
-                 folder ? "DATA/MDF/\xE9\xA3\x9B\xE7\xA9\xBA\xE6\x8C\xBA" : "");
+    LoadBossFrom(c.root, c.bossFolder);
     EXPECT_EQ(g_Boss3Record, nullptr);
     ExpectClearedWithoutBoss();
     ReleaseStage();
