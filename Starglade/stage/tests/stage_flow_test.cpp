@@ -241,13 +241,33 @@ TEST_F(StageFlow, GameOverOverlayEndsTheStageForTheFirstStage) {
 }
 
 TEST_F(StageFlow, MissingStageFileStillRuns) {
-  g_StageIndex = 5;  // no such stage: no enemies, so the intro has no formation to show
+  // A copy of the run folder without the first stage's file.
+  char pattern[] = "/tmp/stage_missing_file_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  namespace fs = std::filesystem;
+  const fs::path copy = pattern;
+  fs::copy(STARGLADE_RUN_DIR, copy, fs::copy_options::recursive);
+  ASSERT_TRUE(fs::remove(copy / "DATA/stage1.txt"));
+  ASSERT_TRUE(SetCurrentDirectoryA(copy.c_str()));
+  plat::ClearBoxLog();
+
+  g_StageIndex = 0;
   ASSERT_EQ(InitStage(dev_), 1);
+  // The load says so, and the stage has no enemies: the intro has no formation to show.
+  const std::vector<plat::BoxRecord> boxes = plat::BoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Load_Stage");
+  EXPECT_EQ(boxes[0].text, reinterpret_cast<const char*>(u8"ステージファイルがありません"));
+  EXPECT_EQ(g_EnemyList->total, 0);
   for (int i = 0; i < 30; ++i) Frame();
   g_StageState.updateHook = nullptr;
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(g_StageState.state, kStagePlay);
   EXPECT_EQ(g_StageState.phase, kPhaseFlight);
+  ReleaseStage();
+  EXPECT_EQ(g_StageIndex, 1);
+  SetCurrentDirectoryA(saved_.c_str());
+  fs::remove_all(copy);
 }
 
 TEST_F(StageFlow, AMissingTextureKeepsItsSlotAndTheLaterIds) {

@@ -1,5 +1,7 @@
 // The shot pool (cool-down, slots, flight, hit tests) and the homing missiles (lock-on window,
-// launch, drift, hits, ends).
+// launch, drift, hits, ends), and both against a target with a mesh.
+#include <fixtures.h>
+
 #include "play_fixtures.h"
 
 using namespace playtest;
@@ -211,6 +213,84 @@ TEST_F(MissileTest, HitBurstsInFireworks) {
   int bursts = (1000 - t->hp) / 450;
   EXPECT_EQ(CountTasks(ExplosionEffect_Step), bursts);
   EXPECT_EQ(CountTasks(SpriteEffect_Step), 4 * bursts);  // one firework and three small ones
+}
+
+// A target with a mesh (a cube of side 2 on the offscreen device): a shot or a missile inside
+// its sphere must also fly at the mesh.
+class MeshTargetTest : public tktest::DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    world_.SetUp();
+    const std::string path = dir_.Write("cube.x", tktest::XCube({1, 1, 1, 1, ""}));
+    ASSERT_TRUE(cube_.Load(dev_, path.c_str()));
+  }
+  void TearDown() override {
+    cube_.Free();
+    world_.TearDown();
+    DeviceTest::TearDown();
+  }
+  struct W : World {
+    void TestBody() override {}
+    using World::SetUp;
+    using World::TearDown;
+  } world_;
+  CXMesh cube_;
+};
+
+TEST_F(MeshTargetTest, ShotInsideTheSphereMustAlsoMeetALargeTargetsMesh) {
+  // The shot stands at the origin flying along +Z; the target's sphere (radius 15) holds it.
+  struct Case {
+    const char* what;
+    BYTE kind;
+    bool mesh;
+    float x;
+    BOOL hit;
+  } const cases[] = {
+      {"carrier, shot at its mesh", kEnemyFlyingBase, true, 0, 1},
+      {"carrier, shot past its mesh", kEnemyFlyingBase, true, 6, 0},
+      {"carrier without a mesh, the same shot", kEnemyFlyingBase, false, 6, 1},
+      {"boss part, shot past its mesh", kEnemyBossPart, true, 6, 0},
+      {"fighter: its sphere alone counts", kEnemyZako2, true, 6, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_EnemyList->Clear(g_EnemyList);
+    EnemyNode* target = AddNode(c.kind, c.x, 0, 10, 100, 15.0f);
+    target->model = c.mesh ? &cube_ : nullptr;
+    ShotPool pool;
+    D3DXMATRIX m = At(0, 0, -6.5f);
+    pool.Fire(&m, 14);
+    pool.Update();
+    EXPECT_EQ(pool.HitTestNode(target), c.hit);
+    EXPECT_EQ(pool.count, c.hit ? 0 : 1);
+  }
+}
+
+TEST_F(MeshTargetTest, MissileInsideTheSphereMustAlsoMeetItsTargetsMesh) {
+  // Slot 2 starts at (1, 0, 0) and drifts straight along +Z for its first 40 steps; the
+  // target's sphere (radius 8) lies across its course.
+  struct Case {
+    const char* what;
+    bool mesh;
+    float x;
+    bool hit;
+  } const cases[] = {
+      {"flying at the mesh", true, 1, true},
+      {"flying past the mesh", true, 7, false},
+      {"flying past a target without a mesh", false, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_EnemyList->Clear(g_EnemyList);
+    g_PlayerMissiles.Reset();
+    EnemyNode* target = AddNode(kEnemyFlyingBase, c.x, 0, 12, 1000, 8.0f);
+    target->model = c.mesh ? &cube_ : nullptr;
+    D3DXMATRIX craft = At(0, 0, 0);
+    g_PlayerMissiles.Launch(&craft, target, 2, 0.6f);
+    for (int step = 0; step < 30 && target->hp == 1000; ++step) g_PlayerMissiles.Update();
+    EXPECT_EQ(target->hp, c.hit ? 1000 - 450 : 1000);
+  }
 }
 
 }  // namespace
