@@ -3,6 +3,7 @@
 // next stage, and a game over during the fight that stays a game over.
 #include <Tonewell.h>
 
+#include <algorithm>
 #include <map>
 
 #include "boss_fixture.h"
@@ -141,16 +142,20 @@ TEST_F(ScrapMachine, ShotDownThenDeathTimelineClearsTheStage) {
   EXPECT_GT(below, 0);
   EXPECT_EQ(Parts().size(), 13u);
 
-  // t counts from 0 in the death's first frame; the break-up at 550, the clear at 1001.
+  // t counts from 0 in the death's first frame; the ring first grows at 504 (the first
+  // multiple of 6 after 500), the break-up at 550, the clear at 1001.
   int t = 0;
   int breakUp = -1;
+  int ring = -1;
   while (g_StageState.state != kStageCleared && t < 2000) {
     Frame();
     if (breakUp < 0 && Parts().empty()) breakUp = t;
+    if (ring < 0 && r->ringDirections[0].z > 1.0f) ring = t;
     if (t == 300) Snapshot("boss1_death");
     if (t == 700) Snapshot("boss1_crown_falls");
     ++t;
   }
+  EXPECT_EQ(ring, 504);
   EXPECT_EQ(breakUp, 550);
   EXPECT_EQ(t, 1002);  // frames 0 to 1001
   EXPECT_EQ(g_StageState.updateHook, nullptr);
@@ -165,6 +170,125 @@ TEST_F(ScrapMachine, ShotDownThenDeathTimelineClearsTheStage) {
   ReleaseStage();
   EXPECT_EQ(g_StageIndex, 1);
   EXPECT_EQ(g_Boss1Record, nullptr);
+}
+
+TEST_F(ScrapMachine, FightTimelineOfTurnsSpawnsAndGuns) {
+  // Straight into the fight as the intro leaves it (mode 3, no hook), the machine standing at
+  // z 2000 facing -Z, its frame counter at 1. The craft is placed anew before every frame, in
+  // the body's own frame (heading h, up u, side x) from where the body stands:
+  // - first turn (about X): fixed 1000 away, 30 degrees above the heading: out of range;
+  // - first advance: 1000 ahead (out of range) up to frame 100, then 600 ahead;
+  // - second turn (about Y): fixed 700 away, 120 degrees round to the side;
+  // - second advance: 600 ahead; third turn: fixed 100 behind the body.
+  StartBossPhase(0);
+  Frame();
+  ScrapRecord* r = Boss();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->frameCounter, 1);
+  g_StageState.updateHook = nullptr;
+  g_StageState.state = kStageBossFight;
+  g_StageState.phase = kPhaseFlight;
+  r->mode = 3;
+  TreeNode* body = r->parts[kScrapBody];
+  auto axis = [body](int row) {
+    D3DXVECTOR3 v(body->world.m[row][0], body->world.m[row][1], body->world.m[row][2]);
+    D3DXVec3Normalize(&v, &v);
+    return v;
+  };
+  const float kDeg = 0.017453292f;
+
+  struct Run {
+    std::string what;
+    int from, to;
+    bool operator==(const Run&) const = default;
+  };
+  std::vector<Run> seen;
+  // Runs of an event; a gun fires once in 6 frames, so its gaps up to 6 frames join a run.
+  auto note = [&seen](const std::string& what, int frame, int gap = 1) {
+    Run* last = nullptr;
+    for (Run& run : seen)
+      if (run.what == what) last = &run;
+    if (last && last->to >= frame - gap)
+      last->to = frame;
+    else
+      seen.push_back({what, frame, frame});
+  };
+  auto shots = [r] {
+    int n = 0;
+    for (const ShotPool& pool : r->guns) n += pool.count;
+    return n;
+  };
+  auto salvoAges = [r] {  // changes in every frame in which the salvo flies
+    int n = 0;
+    for (int age : r->salvo.ages) n += age;
+    return n;
+  };
+  int turns = 0;
+  bool turning = false;
+  D3DXVECTOR3 fixed(0, 0, 0), headingAfterFirstTurn(0, 0, 0);
+  for (int f = 1; f <= 760; ++f) {
+    const D3DXVECTOR3 b(body->world._41, body->world._42, body->world._43);
+    const D3DXVECTOR3 x = axis(0), u = axis(1), h = axis(2);
+    if (r->mode == 0) {
+      turning = false;
+      fixed = b + h * (turns == 1 && f <= 100 ? 1000.0f : 600.0f);
+    } else if (!turning) {
+      turning = true;
+      ++turns;
+      if (turns == 1) fixed = b + (h * cosf(30 * kDeg) + u * sinf(30 * kDeg)) * 1000.0f;
+      if (turns == 2) fixed = b + (h * cosf(120 * kDeg) + x * sinf(120 * kDeg)) * 700.0f;
+      if (turns == 3) fixed = b - h * 100.0f;
+    }
+    g_Player.ResetMatrix();
+    g_Player.Translate(fixed.x, fixed.y, fixed.z);
+    g_Player.energy = 1000;
+    const BYTE mode = r->mode;
+    const int shotsBefore = shots(), agesBefore = salvoAges();
+    const int fighters = g_EnemyList->kindCount[kEnemyZako2];
+    Frame();
+    if (r->mode != mode) note("mode " + std::to_string(r->mode), f);
+    if (turns == 1 && r->mode == 0 && mode != 0) headingAfterFirstTurn = axis(2);
+    if (g_EnemyList->kindCount[kEnemyZako2] > fighters) note("ZAKO2", f);
+    if (shots() > shotsBefore) note("guns fire", f, 6);
+    if (salvoAges() != agesBefore) note("salvo flies", f);
+  }
+  std::vector<Run> expected = {
+      // The first turn, about X, from 30 degrees at half a degree a frame, ends in the frame
+      // that finds the craft within about 16 degrees (cosine above 0.96). The cannon's salvo
+      // flies only while the body turns.
+      {"salvo flies", 1, 28}, {"mode 0", 29, 29},
+      // The crown launches a fighter when the counter is a multiple of 60, while advancing.
+      {"ZAKO2", 59, 59}, {"ZAKO2", 119, 119}, {"ZAKO2", 179, 179}, {"ZAKO2", 239, 239},
+      {"ZAKO2", 299, 299}, {"ZAKO2", 359, 359},
+      // The guns open fire once the craft in front of them is nearer than 800.
+      {"guns fire", 101, 359},
+      // The advance ends when the counter, counting the first turn's frames too, passes 360;
+      // this turn is about Y, and the salvo flies on.
+      {"mode 1", 361, 361}, {"salvo flies", 361, 569},
+      // 120 degrees round the guns are silent until the craft lies within about 84 degrees
+      // of a gun's rest direction (the rear guns, 55 behind the centre, see it first) ...
+      {"guns fire", 424, 760},
+      // ... and the turn takes 208 frames to come within 16 degrees.
+      {"mode 0", 570, 570},
+      // The counter restarted with the turn: no launches during it, then 600 to 720.
+      {"ZAKO2", 600, 600}, {"ZAKO2", 660, 660}, {"ZAKO2", 720, 720},
+      // A craft nearer than 150 ends a turn in its first frame.
+      {"mode 1", 722, 722}, {"salvo flies", 722, 722}, {"mode 0", 723, 723},
+  };
+  auto byTime = [](const Run& a, const Run& b) {
+    return a.from != b.from ? a.from < b.from : a.what < b.what;
+  };
+  std::sort(seen.begin(), seen.end(), byTime);
+  std::sort(expected.begin(), expected.end(), byTime);
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i)
+    EXPECT_TRUE(seen[i] == expected[i]) << i << ": seen \"" << seen[i].what << "\" "
+                                        << seen[i].from << " to " << seen[i].to << ", expected \""
+                                        << expected[i].what << "\" " << expected[i].from
+                                        << " to " << expected[i].to;
+  // The first turn raised the heading about the body's own X axis only.
+  EXPECT_NEAR(headingAfterFirstTurn.x, 0.0f, 0.02f);
+  EXPECT_NEAR(asinf(headingAfterFirstTurn.y) / kDeg, 14.5f, 1.0f);
 }
 
 TEST_F(ScrapMachine, GameOverDuringTheFightEndsFailedEvenIfTheBossFallsInTheDive) {
