@@ -256,6 +256,34 @@ TEST_F(SceneRunTest, TheTitleAfterAStageIsDrawnWithoutTheStagesFog) {
   EXPECT_TRUE(Matches(30, "title.png"));
 }
 
+TEST_F(SceneRunTest, AStageLostDuringItsDialogueLeavesNoneOfTheDialoguesLayersOnTheTitle) {
+  // A dialogue that outlasts the game over's 600 frames: a face, then eight waits of 3 s.
+  std::string dialogue =
+      "lycrl[40,\"face\"]|\n"
+      "lycrs[\"face\",1,\"mina\",\"DATA/bitmap/ADV/face_mina.png\",96,378,0,0,0,0,0,0,0]|\n";
+  for (int i = 0; i < 8; ++i) dialogue += "lyvis[\"face\",1]@\n";
+  dialogue += "lydel[\"face\"]|\nend[]\n";
+  std::ofstream(dir_ / "run/DATA/script/mid01.txt", std::ios::binary) << dialogue;
+  ASSERT_EQ(Run({"STARGLADE_START=dialogue", "STARGLADE_FRAMES=1400"}), 0);
+  // The one picture saved: the title's 30th frame.
+  std::vector<fs::path> shots;
+  if (fs::exists(dir_ / "shots"))
+    for (const auto& e : fs::directory_iterator(dir_ / "shots")) shots.push_back(e.path());
+  ASSERT_EQ(shots.size(), 1u) << stderr_;
+  Picture title = ReadPng(shots[0]);
+  ASSERT_FALSE(title.empty());
+  // Where the dialogue showed its face (the red-haired mechanic), the title's cool sky and
+  // clouds only: no warm pixel.
+  int warm = 0;
+  for (unsigned y = 378; y < 442; ++y)
+    for (unsigned x = 96; x < 160; ++x) {
+      const uint8_t* p = &title.rgb[(size_t(y) * title.width + x) * 3];
+      warm += p[0] > p[2] + 30;
+    }
+  EXPECT_EQ(warm, 0);
+  EXPECT_EQ(End(), "scene=title line=0 scripter=-1");
+}
+
 TEST_F(SceneRunTest, TheResultRunsItsChainBetweenTheScriptsStopsAndEndsAtTheTitle) {
   Journal(EnterEvery25(1000));
   std::string frames = "STARGLADE_SHOT_FRAMES=100,150,450,500,700";
