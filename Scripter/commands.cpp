@@ -1,6 +1,8 @@
 // The commands: chosen by the characters at fixed positions of the name, carried out
 // through the layer, message and selection records lent by the game.
 #include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "Pickwen.h"
 #include "Quillet.h"
@@ -55,6 +57,39 @@ class Args {
   bool ok_ = true;
 };
 
+void RememberGroup(Scripter* s, LayerGroup* g) {
+  ScripterImpl* p = Impl(s);
+  if (p->madeCount == p->madeCapacity) {
+    const int capacity = p->madeCapacity ? p->madeCapacity * 2 : 8;
+    auto* grown = static_cast<MadeGroup*>(realloc(p->made, sizeof(MadeGroup) * capacity));
+    if (!grown) return;  // out of memory: the group stays the layer manager's alone
+    p->made = grown;
+    p->madeCapacity = capacity;
+  }
+  MadeGroup& m = p->made[p->madeCount++];
+  m.group = g;
+  memcpy(m.name, g->name, sizeof m.name);
+}
+
+LayerGroup* FirstGroupNamed(LayerManager* L, const char* name) {
+  for (LayerGroup* g = L->groups; g; g = g->next)
+    if (strcmp(g->name, name) == 0) return g;
+  return nullptr;
+}
+
+// A delete by name takes the first group of that name: when the scripts made it, it is no
+// longer theirs to remove.
+void ForgetGroup(Scripter* s, LayerManager* L, const char* name) {
+  ScripterImpl* p = Impl(s);
+  LayerGroup* g = FirstGroupNamed(L, name);
+  for (int i = 0; g && i < p->madeCount; ++i) {
+    if (p->made[i].group != g) continue;
+    memmove(&p->made[i], &p->made[i + 1], sizeof(MadeGroup) * (p->madeCount - i - 1));
+    --p->madeCount;
+    return;
+  }
+}
+
 int LayerCommand(Scripter* s, ScriptToken* token, LayerManager* L) {
   const char* name = token->name;
   Args a(s, token);
@@ -81,7 +116,10 @@ int LayerCommand(Scripter* s, ScriptToken* token, LayerManager* L) {
       if (name[3] == 'r' && name[4] == 'l') {  // LayerCreate
         const uint32_t number = uint32_t(a.Num(1));
         a.Text(2, layer, sizeof layer);
-        if (a.Ok()) L->AddGroup(L, number, layer);
+        if (a.Ok()) {
+          LayerGroup* g = L->AddGroup(L, number, layer);
+          if (g) RememberGroup(s, g);
+        }
       } else if (name[3] == 'r') {  // LayerLoadSprite: the element's file is argument 4
         a.Text(1, layer, sizeof layer);
         const uint32_t item = uint32_t(a.Num(2));
@@ -106,7 +144,10 @@ int LayerCommand(Scripter* s, ScriptToken* token, LayerManager* L) {
         if (a.Ok()) L->SetSpriteRotation(L, layer, item, angle);
       } else {  // LayerDelete
         a.Text(1, layer, sizeof layer);
-        if (a.Ok()) L->DeleteGroup(L, layer);
+        if (a.Ok()) {
+          ForgetGroup(s, L, layer);
+          L->DeleteGroup(L, layer);
+        }
       }
       break;
     case 'p': {  // LayerMove: the layer by its number
@@ -206,6 +247,25 @@ int FlowCommand(Scripter* s, ScriptToken* token) {
 }
 
 }  // namespace
+
+void RemoveMadeGroups(Scripter* s) {
+  ScripterImpl* p = Impl(s);
+  LayerManager* L = s->layers;
+  for (int i = 0; L && i < p->madeCount; ++i) {
+    const MadeGroup& m = p->made[i];
+    LayerGroup* linked = nullptr;
+    for (LayerGroup* g = L->groups; g && !linked; g = g->next)
+      if (g == m.group && strcmp(g->name, m.name) == 0) linked = g;
+    if (!linked) continue;  // deleted by someone else already
+    if (FirstGroupNamed(L, m.name) == linked)
+      L->DeleteGroup(L, m.name);
+    else
+      linked->visible = 0;
+  }
+  free(p->made);
+  p->made = nullptr;
+  p->madeCount = p->madeCapacity = 0;
+}
 
 int ExecuteCommand(Scripter* s, ScriptToken* token) {
   switch (token->name[0]) {

@@ -114,5 +114,7 @@ void DeleteScripter(Scripter* s) {
   ReleaseTransition();
   ReleaseBgm();
   CloseAllScripts(s);
+  // The layer groups of its scripts go with it: the scene after it draws every visible group.
+  RemoveMadeGroups(s);
   free(Impl(s));
 }

@@ -28,12 +28,20 @@ struct ScriptToken {
   char args[kArgsSize];
 };
 
+// A layer group that a script made, known by its record and its name.
+struct MadeGroup {
+  LayerGroup* group;
+  char name[kLayerGroupNameSize];
+};
+
 // The record as the library allocates it: the public part first, then what the reader
-// keeps about each open file for its messages.
+// keeps about each open file for its messages, and the layer groups the scripts made.
 struct ScripterImpl {
   Scripter pub;
   char paths[kScriptStackDepth][kNoteSize];
   unsigned lines[kScriptStackDepth];  // lines read so far from each file
+  MadeGroup* made;  // in the order made; malloc'd
+  int madeCount, madeCapacity;
 };
 inline ScripterImpl* Impl(Scripter* s) { return reinterpret_cast<ScripterImpl*>(s); }
 
@@ -59,6 +67,11 @@ int IsLeadByte(BYTE b);
 int ToNumber(const char* text);
 void CloseScript(Scripter* s);
 void CloseAllScripts(Scripter* s);
+
+// ---- the layer groups the scripts made (commands.cpp)
+// Takes away every group the scripts made that is still in the layer manager: deleted when
+// it is the first of its name (the one a delete by name reaches), hidden otherwise.
+void RemoveMadeGroups(Scripter* s);
 
 // ---- the frame (scripter.cpp)
 int DrawScriptScreen(Scripter* s);

@@ -1,6 +1,6 @@
 // The WAVE reader: a RIFF/WAVE header, the "fmt " chunk right after it, then the chunks
-// up to "data", each skipped by its own size. Every size read from the file is checked
-// against the bytes the file really holds.
+// up to "data", each skipped by its own size (and its pad byte, when the file has one).
+// Every size read from the file is checked against the bytes the file really holds.
 #include <stdlib.h>
 #include <string.h>
 
@@ -31,6 +31,17 @@ bool Skip(FILE* f, long long n) {
   return left >= n && fseeko(f, n, SEEK_CUR) == 0;
 }
 
+// A chunk's body of `size` bytes, and the pad byte that follows an odd size. Writers that
+// leave the pad out are common: a zero byte is the pad; anything else already begins the next
+// chunk (whose name is printable), and the end of the file ends the chunks.
+bool SkipChunk(FILE* f, long long size, DWORD sizeField) {
+  if (!Skip(f, size)) return false;
+  if (!(sizeField & 1)) return true;
+  const int c = fgetc(f);
+  if (c == EOF || c == 0) return true;
+  return fseeko(f, -1, SEEK_CUR) == 0;
+}
+
 // "RIFF", a size, "WAVE", "fmt ".
 bool CheckRiffHeader(FILE* f) {
   BYTE h[16];
@@ -55,7 +66,7 @@ bool ReadWaveChunks(FILE* f, WAVEFORMATEX* format, DWORD* dataSize) {
     format->wFormatTag = WAVE_FORMAT_PCM;
   }
   if (format->wFormatTag == WAVE_FORMAT_PCM) format->cbSize = 0;
-  if (!Skip(f, (long long)fmtSize - stored + (fmtSize & 1))) return false;
+  if (!SkipChunk(f, (long long)fmtSize - stored, fmtSize)) return false;
   for (;;) {
     BYTE h[8];
     if (!ReadExact(f, h, sizeof h)) return false;
@@ -69,7 +80,7 @@ bool ReadWaveChunks(FILE* f, WAVEFORMATEX* format, DWORD* dataSize) {
       if (format->nBlockAlign > 1) *dataSize -= *dataSize % format->nBlockAlign;
       return *dataSize > 0;
     }
-    if (!Skip(f, (long long)size + (size & 1))) return false;
+    if (!SkipChunk(f, size, size)) return false;
   }
 }
 

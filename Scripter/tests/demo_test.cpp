@@ -89,6 +89,51 @@ TEST_P(DemoAdventure, RunsFromStartToEnd) {
   for (const std::string& b : Boxes()) ADD_FAILURE() << b;
 }
 
+using ScriptLayers = DemoAdventure;
+
+// The shell deletes an interpreter whose stage ended during its dialogue; the next scene draws
+// every visible group, so the groups its scripts made must go with it, and the game's stay.
+TEST_F(ScriptLayers, DeletingTheInterpreterTakesAwayTheGroupsItsScriptsMade) {
+  layers_->AddGroup(layers_, 10, "Title");
+  layers_->AddGroup(layers_, 30, "back");  // the game's, first of the name
+  const std::string script = dir_ + "/dialogue.txt";
+  FILE* f = fopen(script.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fputs("lycrl[40,\"face\"]|\n"
+        "lycrs[\"face\",1,\"mina\",\"DATA/bitmap/ADV/face_mina.png\",96,378,0,0,0,0,0,0,0]|\n"
+        "lycrl[41,\"gone\"]|\n"
+        "lydel[\"gone\"]|\n"
+        "lycrl[42,\"back\"]@\n"
+        "end[]\n",
+        f);
+  fclose(f);
+  ASSERT_EQ(1, s_->OpenScript(s_, script.c_str()));
+  s_->SetScriptState(s_, 3);
+  int result = 3;
+  for (int i = 0; i < 10 && (result & 0x0F) != 2; ++i) Frame([&] { result = s_->UpdateScript(s_); });
+  ASSERT_EQ(2, result & 0x0F);
+  std::vector<uint32_t> px = ReadBack();
+  auto lit = [&](const std::vector<uint32_t>& p) {
+    size_t n = 0;
+    for (int y = 378; y < 420; ++y)
+      for (int x = 96; x < 140; ++x) n += (p[size_t(y) * width_ + x] & 0xFFFFFF) != 0;
+    return n;
+  };
+  ASSERT_GT(lit(px), 100u) << "the face is shown while the dialogue runs";
+  ASSERT_EQ(5, layers_->GetGroupCount(layers_));  // Title, back, face, back and the menus' PW
+
+  DeleteScripter(s_);
+  s_ = nullptr;
+  // The script's "back" is not the one a delete by name would reach: it is hidden instead.
+  std::vector<std::string> names;
+  for (LayerGroup* g = layers_->groups; g; g = g->next)
+    names.push_back(std::string(g->name) + (g->visible ? "" : " (hidden)"));
+  EXPECT_EQ(names, (std::vector<std::string>{"Title", "back", "back (hidden)", "PW (hidden)"}));
+  Frame([&] { layers_->DrawLayers(layers_); });
+  EXPECT_EQ(0u, lit(ReadBack())) << "the face is gone from the next scene";
+  for (const std::string& b : Boxes()) ADD_FAILURE() << b;
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, DemoAdventure,
                          ::testing::Values("adv01.txt", "adv02.txt", "adv04.txt", "mid01.txt",
                                            "reward3.txt"),

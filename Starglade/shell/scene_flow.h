@@ -50,8 +50,9 @@ int ResultEnter(LayerManager* layers, QLManager* messages, PWManager* choices,
 
 // The script list.
 bool ReadScriptListLine(BYTE n);
-// Cuts a line as read into the path and the follow mode (the list's line rules).
-void CutScriptListLine(char* line, BYTE* mode);
+// Cuts a line as read into the path and the follow mode (the list's line rules). lastLine:
+// the read met the end of the file, so a line without a newline keeps its last character.
+void CutScriptListLine(char* line, BYTE* mode, bool lastLine);
 void ResetScriptProgress();
 void SkipAndOpenScript(BYTE n);
 void SetScripterState(BYTE state);

@@ -23,11 +23,12 @@ BYTE g_ScriptLineIndex = 0;
 BYTE g_ScriptFollowMode = 0;
 BYTE g_ResultDialogueLatch = 0;
 
-void CutScriptListLine(char* line, BYTE* mode) {
+void CutScriptListLine(char* line, BYTE* mode, bool lastLine) {
   size_t len = strlen(line);
-  // The line end goes only when there is one: a last line without a newline keeps its last
-  // character. A carriage return before it (a list saved with CRLF ends) goes too.
-  if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
+  // The last character is the line end and goes. Only a last line that ends without a
+  // newline keeps it; a full buffer of a longer line loses its last character like any
+  // other entry. A carriage return before the newline (a list saved with CRLF ends) goes too.
+  if (len > 0 && (line[len - 1] == '\n' || !lastLine)) line[--len] = '\0';
   while (len > 0 && line[len - 1] == '\r') line[--len] = '\0';
   // A separator and one digit at the end give the follow mode.
   if (len >= 2 && line[len - 1] >= '0' && line[len - 1] <= '9') {
@@ -41,11 +42,23 @@ void CutScriptListLine(char* line, BYTE* mode) {
 bool ReadScriptListLine(BYTE n) {
   if (!g_ScriptListFile) return true;
   // A read past the last line leaves the buffer as it was: the last line again.
+  // An empty file leaves the buffer as it was, cut already.
+  bool lastLine = true;
   for (int i = 0; i <= n; ++i) {
     if (!fgets(g_ScriptLine, kScriptLineSize, g_ScriptListFile)) break;
+    // A line without a newline is the file's last line when the file ends after it; a
+    // full buffer followed by more characters is the first part of a longer line.
+    lastLine = feof(g_ScriptListFile) != 0;
+    if (!lastLine && !strchr(g_ScriptLine, '\n')) {
+      int c = fgetc(g_ScriptListFile);
+      if (c == EOF)
+        lastLine = true;
+      else
+        ungetc(c, g_ScriptListFile);
+    }
   }
   fseek(g_ScriptListFile, 0, SEEK_SET);
-  CutScriptListLine(g_ScriptLine, &g_ScriptFollowMode);
+  CutScriptListLine(g_ScriptLine, &g_ScriptFollowMode, lastLine);
   return true;
 }
 

@@ -1,5 +1,6 @@
 # The title scene with its 3D backdrop and the result scene: a static library of their own.
-# They replace the scene flow's stand-ins TitleEnter and ResultEnter.
+# The scene flow (StargladeStage) calls their TitleEnter and ResultEnter, and they call the
+# scene flow back, so programs link this archive whole.
 set(STARGLADE_SCENES_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(StargladeScenes STATIC
     ${STARGLADE_SCENES_DIR}/title_scene.cpp

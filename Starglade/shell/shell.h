@@ -29,12 +29,12 @@ extern IDirectSoundBuffer8* g_TitleMusic;    // the title music; released at shu
 bool CreateAppWindow(HINSTANCE instance, HWND* out, int cmdShow, const InitAppSettings* settings);
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The three layer-library managers (managers.cpp).
+// The three layer-library managers (layer_managers.cpp).
 void CreateManagers(LayerManager** layers, QLManager** messages, PWManager** choices,
                     D3DContext context, HWND window);
 void DeleteManagers(LayerManager* layers, QLManager* messages, PWManager* choices, HWND window);
 
-// Scene steps the entry calls itself (scene_flow.cpp).
+// Scene steps the entry calls itself (scene_flow_logo.cpp, scene_flow_stage.cpp).
 int TeamLogoEnter(LayerManager* layers, QLManager* messages, PWManager* choices,
                   D3DContext* context);
 int StageLeave(LayerManager* layers, QLManager* messages, PWManager* choices,

@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +36,13 @@ class ProgramTest : public ::testing::Test {
     std::ofstream(dir_ / "run" / "InitApp.ini") << "[TITLE]\r\ntitle=StargladeTest\r\n";
   }
   void TearDown() override { fs::remove_all(dir_); }
+
+  // The run folder with the generated demo data (and its InitApp.ini) instead of an empty one.
+  void UseDemoData() {
+    fs::copy(STARGLADE_RUN_DIR, dir_ / "run",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  void Journal(const std::string& text) { std::ofstream(dir_ / "journal.txt") << text; }
 
   // The test's own environment minus the driver's switches, plus the given ones.
   std::vector<std::string> Environment(const std::vector<std::string>& extra) {
@@ -116,20 +126,69 @@ Picture ReadPng(const fs::path& file) {
   return p;
 }
 
-TEST_F(ProgramTest, RunsItsFramesAndShowsABlackScreen) {
+// A 24-bit bottom-up BMP as RGB rows top-down; empty when it is not one.
+Picture ReadBmp24(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24); };
+  Picture p;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (b[28] | b[29] << 8) != 24) return p;
+  const uint32_t offset = u32(10), w = u32(18), h = u32(22), row = (w * 3 + 3) & ~3u;
+  if (offset + size_t(row) * h > b.size()) return p;
+  p.width = w;
+  p.height = h;
+  p.rgb.resize(size_t(w) * h * 3);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* px = &b[offset + size_t(h - 1 - y) * row + x * 3];
+      uint8_t* out = &p.rgb[(size_t(y) * w + x) * 3];
+      out[0] = px[2], out[1] = px[1], out[2] = px[0];
+    }
+  return p;
+}
+
+std::string Press(int frame, const char* key) {
+  return std::to_string(frame) + " key " + key + " down\n" + std::to_string(frame + 1) +
+         " key " + key + " up\n";
+}
+
+// The mean difference per channel of two pictures of one size (255: sizes differ).
+double MeanDifference(const Picture& a, const Picture& b) {
+  if (a.rgb.empty() || a.width != b.width || a.height != b.height) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+  return sum / double(a.rgb.size());
+}
+
+size_t LitPixels(const Picture& p) {
+  size_t lit = 0;
+  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) lit += p.rgb[i] || p.rgb[i + 1] || p.rgb[i + 2];
+  return lit;
+}
+
+TEST_F(ProgramTest, RunsItsFramesAndShowsTheLogoFadingIn) {
+  UseDemoData();
   fs::remove(dir_ / "run" / "InitApp.ini");  // no settings file: the defaults, class name ""
   std::string shots = (dir_ / "shots").string();
-  ASSERT_EQ(Run({"STARGLADE_FRAMES=5", "STARGLADE_SHOTS=" + shots, "STARGLADE_SHOT_FRAMES=5"}),
+  ASSERT_EQ(Run({"STARGLADE_FRAMES=60", "STARGLADE_SHOTS=" + shots, "STARGLADE_SHOT_FRAMES=60"}),
             0);
   std::vector<fs::path> files = Shots();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].filename(), "frame-000005.png");
+  EXPECT_EQ(files[0].filename(), "frame-000060.png");
   Picture p = ReadPng(files[0]);
   ASSERT_EQ(p.width, 640u);  // the default size: no size in InitApp.ini
   ASSERT_EQ(p.height, 480u);
-  size_t lit = 0;
-  for (uint8_t v : p.rgb) lit += v != 0;
-  EXPECT_EQ(lit, 0u);
+  // The logo image, keyed, tinted by the fade: one step of 3 a frame from the second frame
+  // on, so 177 in the 60th.
+  Picture logo = ReadBmp24(dir_ / "run" / "DATA" / "bitmap" / "teamlogo.bmp");
+  ASSERT_EQ(logo.width, 640u);
+  ASSERT_EQ(logo.height, 480u);
+  for (size_t i = 0; i < logo.rgb.size(); i += 3) {
+    const bool key = logo.rgb[i] == 255 && logo.rgb[i + 1] == 0 && logo.rgb[i + 2] == 255;
+    for (int c = 0; c < 3; ++c) logo.rgb[i + c] = key ? 0 : uint8_t(logo.rgb[i + c] * 177 / 255);
+  }
+  EXPECT_GT(LitPixels(p), p.rgb.size() / 3 / 50) << "the logo shows";
+  EXPECT_LT(MeanDifference(p, logo), 1.0);
 }
 
 TEST_F(ProgramTest, EscapeFromTheJournalEndsTheProgram) {
@@ -158,19 +217,25 @@ TEST_F(ProgramTest, ClosingTheWindowEndsTheProgramThroughTheShutdown) {
 }
 
 TEST_F(ProgramTest, ALostDeviceIsResetAndTheLoopGoesOn) {
-  std::string shots = (dir_ / "shots").string();
-  // Present fails from frame 3 on, twice; the program reaches its last frame only when the
-  // device came back.
-  ASSERT_EQ(Run({"STARGLADE_LOSE_DEVICE=3,2", "STARGLADE_FRAMES=8", "STARGLADE_SHOTS=" + shots,
-                 "STARGLADE_SHOT_FRAMES=8"}),
+  UseDemoData();
+  // Into the first adventure: Enter skips the logo, Down and Enter start a game (the
+  // adventure runs from frame 250 or so). The same run twice: the second loses the device
+  // for two frames at frame 300; it reaches its last frame only when the device came back,
+  // and shows there what the first shows.
+  Journal(Press(10, "RETURN") + Press(50, "DOWN") + Press(70, "RETURN"));
+  const std::string journal = "STARGLADE_INPUT=" + (dir_ / "journal.txt").string();
+  const std::string shots = (dir_ / "shots").string();
+  ASSERT_EQ(Run({journal, "STARGLADE_FRAMES=330", "STARGLADE_SHOTS=" + shots + "/plain",
+                 "STARGLADE_SHOT_FRAMES=330"}),
             0);
-  std::vector<fs::path> files = Shots();
-  ASSERT_EQ(files.size(), 1u);
-  Picture p = ReadPng(files[0]);
-  ASSERT_EQ(p.width, 640u);
-  size_t lit = 0;
-  for (uint8_t v : p.rgb) lit += v != 0;
-  EXPECT_EQ(lit, 0u);
+  ASSERT_EQ(Run({journal, "STARGLADE_LOSE_DEVICE=300,2", "STARGLADE_FRAMES=330",
+                 "STARGLADE_SHOTS=" + shots + "/lost", "STARGLADE_SHOT_FRAMES=330"}),
+            0);
+  Picture plain = ReadPng(dir_ / "shots" / "plain" / "frame-000330.png");
+  Picture lost = ReadPng(dir_ / "shots" / "lost" / "frame-000330.png");
+  ASSERT_EQ(lost.width, 640u);
+  EXPECT_GT(LitPixels(lost), lost.rgb.size() / 3 / 2) << "the adventure's picture";
+  EXPECT_LT(MeanDifference(lost, plain), 1.0);
 }
 
 TEST_F(ProgramTest, ASecondCopyEndsAtOnceWhileTheFirstRuns) {

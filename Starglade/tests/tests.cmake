@@ -20,8 +20,12 @@ starglade_add_gtest(program_tests
     LIBS PNG::PNG)
 if(TARGET program_tests)
   add_dependencies(program_tests Starglade)
+  if(TARGET demodata_run)
+    add_dependencies(program_tests demodata_run)
+  endif()
   target_compile_definitions(program_tests PRIVATE
-      STARGLADE_PROGRAM="$<TARGET_FILE:Starglade>")
+      STARGLADE_PROGRAM="$<TARGET_FILE:Starglade>"
+      STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
 endif()
 
 starglade_add_gtest(shell_d3d_context_tests GAME_CODE

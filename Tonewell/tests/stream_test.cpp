@@ -135,6 +135,11 @@ TEST_F(StreamTest, FailedOpensReportAndLeaveAZeroRecord) {
   std::string garbage = WriteFile("noise.ogg", std::vector<uint8_t>(3000, 0x5A));
   std::string text = WriteFile("text.wav", {'h', 'e', 'l', 'l', 'o'});
   std::string jpg = WriteFile("picture.jpg", {0xFF, 0xD8, 0xFF, 0xE0});
+  // An odd chunk without its pad byte and no data chunk after it.
+  std::vector<uint8_t> noDataBytes = WaveBytes(WaveSpec{}, {});
+  noDataBytes.resize(12 + 8 + 16);
+  noDataBytes.insert(noDataBytes.end(), {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c'});
+  std::string noData = WriteFile("nodata.wav", noDataBytes);
   struct Case {
     std::string path;
     std::vector<std::string> boxes;
@@ -143,6 +148,7 @@ TEST_F(StreamTest, FailedOpensReportAndLeaveAZeroRecord) {
        {"Tonewell.dll|指定されたファイルがみつかりません", "Tonewell.dll|ファイルフォーマットが違います"}},
       {"", {"Tonewell.dll|指定されたファイルがみつかりません", "Tonewell.dll|ファイルフォーマットが違います"}},
       {text, {"Tonewell.dll|ファイルフォーマットが違います"}},
+      {noData, {"Tonewell.dll|ファイルフォーマットが違います"}},
       {TempDir() + "/gone.OGG", {"Tonewell.dll|指定されたファイルがみつかりません"}},
       {garbage, {"Tonewell.dll|Oggファイルの情報を取得できませんでした"}},
       {jpg, {"Tonewell.dll|Oggファイルの情報を取得できませんでした"}},  // ends in "g"

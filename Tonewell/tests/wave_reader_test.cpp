@@ -36,6 +36,7 @@ TEST_F(WaveReaderTest, ReadsWhatTheFileHoldsAndRejectsTheRest) {
     int result;
     size_t expectBytes;   // bytes loaded
     uint16_t expectTag;
+    size_t dropPadAt = 0;  // remove the pad byte at this offset (0: none)
   };
   WaveSpec plain;
   WaveSpec list = plain;
@@ -62,6 +63,15 @@ TEST_F(WaveReaderTest, ReadsWhatTheFileHoldsAndRejectsTheRest) {
   stereo8.channels = 2;
   stereo8.bits = 8;
   stereo8.rate = 11025;
+  // Odd chunks whose writer left out the pad byte.
+  WaveSpec oddList = plain;
+  oddList.beforeData = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x'};
+  WaveSpec fmt19 = plain;
+  fmt19.fmtSize = 19;
+  WaveSpec mono8 = plain;
+  mono8.bits = 8;
+  mono8.rate = 11025;
+  const std::vector<uint8_t> odd8(pcm.begin(), pcm.begin() + 301);
   const size_t header = 44;
   const Case cases[] = {
       {"plain", plain, pcm, 0, 1, pcm.size(), WAVE_FORMAT_PCM},
@@ -79,11 +89,19 @@ TEST_F(WaveReaderTest, ReadsWhatTheFileHoldsAndRejectsTheRest) {
       {"short-fmt", shortFmt, pcm, 0, 0, 0, 0},
       {"float", floatFmt, pcm, 0, 0, 0, 0},
       {"chunk-past-end", badList, pcm, 0, 0, 0, 0},
+      {"odd-chunk-without-pad", oddList, pcm, 0, 1, pcm.size(), WAVE_FORMAT_PCM},
+      {"odd-fmt-with-pad", fmt19, pcm, 0, 1, pcm.size(), WAVE_FORMAT_PCM},
+      {"odd-fmt-without-pad", fmt19, pcm, 0, 1, pcm.size(), WAVE_FORMAT_PCM, 12 + 8 + 19},
+      {"odd-data-last-without-pad", mono8, odd8, 0, 1, odd8.size(), WAVE_FORMAT_PCM},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     std::vector<uint8_t> file = WaveBytes(k.spec, k.samples);
     if (k.cut) file.resize(k.cut);
+    if (k.dropPadAt) {
+      ASSERT_EQ(0, file[k.dropPadAt]);
+      file.erase(file.begin() + long(k.dropPadAt));
+    }
     std::string path = WriteFile(std::string(k.name) + ".wav", file);
     IDirectSoundBuffer8* b = nullptr;
     ASSERT_EQ(k.result, LoadWaveFile(path.c_str(), ds_, &b));

@@ -60,6 +60,11 @@ TEST(ScriptList, EntriesOfListFiles) {
       {"blank line", "\n\nadv/b.txt 1\n", {{"", 0}, {"", 0}, {"adv/b.txt", 1}}},
       {"carriage return alone", "\r\n", {{"", 0}}},
       {"a single digit is a path", "7\n", {{"7", 0}}},
+      {"a full buffer loses its last character: the digit before it is the follow digit",
+       std::string(60, 'a') + " 2#x 1\nn.txt\n",
+       {{std::string(60, 'a'), 2}, {"x", 1}, {"n.txt", 0}}},
+      {"a last line of 63 characters without a newline keeps them all",
+       "a.txt 1\n" + std::string(61, 'b') + " 2", {{"a.txt", 1}, {std::string(61, 'b'), 2}}},
       {"past the end gives the last line again", "a.txt 1\nb.txt 1\n",
        {{"a.txt", 1}, {"b.txt", 1}, {"b.txt", 1}, {"b.txt", 1}}},
   };
@@ -89,7 +94,7 @@ TEST(ScriptList, LongLineIsReadAsTwoEntriesAndShiftsTheRest) {
   std::string longPath(70, 'p');
   ListFile list(longPath + " 1\nnext.txt 2\n");
   ReadScriptListLine(0);
-  EXPECT_EQ(std::string(g_ScriptLine), std::string(63, 'p'));
+  EXPECT_EQ(std::string(g_ScriptLine), std::string(62, 'p'));
   EXPECT_EQ(g_ScriptFollowMode, 0);
   ReadScriptListLine(1);
   EXPECT_STREQ(g_ScriptLine, "ppppppp");

@@ -406,9 +406,11 @@ Image TeamLogo(Font& bold, Font& jp) {
 }
 
 Image ControlsCard(Font& jp) {
-  // 512 x 256: a power-of-two picture, shown unscaled while O is held.
+  // 512 x 256, shown whole and unscaled while O is held. The overlay is loaded without a
+  // colour key, so the card is opaque to its corners: a rounded card on a navy ground.
   Image img(512, 256);
-  img.RoundRect(0, 0, 512, 256, 24, WithAlpha(pal::DeepNavy(), 0.92f));
+  img.Fill(pal::Navy());
+  img.RoundRect(0, 0, 512, 256, 24, pal::DeepNavy());
   img.RoundRect(4, 4, 508, 252, 20, WithAlpha(pal::Brass(), 0.0f));
   img.Ring(40, 36, 16, 3, pal::Brass());
   jp.Draw(img, "操作のしかた", 66, 46, 26, pal::Brass());
@@ -424,7 +426,7 @@ void WriteScreenImages(Output& out) {
   Font bold(FontFace::kSansBold), serif(FontFace::kSerifBold), jp(FontFace::kGothic);
 
   SaveBmp24(out, kBmp + "teamlogo.bmp", TeamLogo(bold, jp));
-  SaveBmp24(out, kBmp + "ADV/am6.bmp", ControlsCard(jp));
+  SaveBmp24Opaque(out, kBmp + "ADV/am6.bmp", ControlsCard(jp));
 
   // Title letters S, T, A, R, GL, (A again), DE, sized around their rotation centres.
   SavePng(out, kBmp + "S.png", Letter(serif, "S", 64));

@@ -467,6 +467,14 @@ TEST(DemoData, ImagesHaveTheSizesTheirUsersCutFrom) {
   Picture gun = DecodeImage("DATA/bitmap/gun.bmp");
   EXPECT_EQ(std::vector<unsigned char>(gun.At(0, 0), gun.At(0, 0) + 3), (std::vector<unsigned char>{255, 0, 255}));
   EXPECT_NE(gun.At(32, 32)[1], 0);
+  // The O-key overlay is loaded without a key: no pixel of it may be the key colour.
+  Picture card = DecodeImage("DATA/bitmap/ADV/am6.bmp");
+  ASSERT_TRUE(card.ok);
+  int magenta = 0;
+  for (int y = 0; y < card.h; ++y)
+    for (int x = 0; x < card.w; ++x)
+      magenta += card.At(x, y)[0] == 255 && card.At(x, y)[1] == 0 && card.At(x, y)[2] == 255;
+  EXPECT_EQ(magenta, 0);
 }
 
 TEST(DemoData, ScriptListFollowsTheSceneOrder) {

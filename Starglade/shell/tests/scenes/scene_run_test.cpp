@@ -224,6 +224,39 @@ TEST_F(SceneRunTest, StartFadesToWhiteWhileTheCraftFliesOffAndTheFirstAdventureF
   EXPECT_EQ(Lines("[Starglade"), 0) << stderr_;
 }
 
+TEST_F(SceneRunTest, HoldingOShowsTheControlsCardWholeAndOpaqueOverTheAdventure) {
+  // The first adventure starts once the white fade is opaque (frame 170). The same run twice:
+  // without O, then with O held from frame 240 to 270.
+  const std::string start = Press(40, "DOWN") + Press(60, "RETURN");
+  const std::vector<std::string> env = {"STARGLADE_FRAMES=280", "STARGLADE_SHOT_FRAMES=260,275"};
+  Journal(start);
+  ASSERT_EQ(Run(env), 0);
+  Picture plain = Shot(260), plainAfter = Shot(275);
+  fs::remove_all(dir_ / "shots");
+  Journal(start + "240 key O down\n270 key O up\n");
+  ASSERT_EQ(Run(env), 0);
+  Picture held = Shot(260), after = Shot(275);
+  ASSERT_FALSE(plain.empty());
+  ASSERT_FALSE(held.empty());
+  // The card covers the top-left 512 x 256 to its very corners, in its own navy, with no
+  // key colour; the rest of the adventure is as it was.
+  for (auto [x, y] : {std::pair{0u, 0u}, {511u, 0u}, {0u, 255u}, {511u, 255u}, {3u, 3u}}) {
+    std::vector<double> c = Mean(held, x, y, x + 1, y + 1);
+    EXPECT_NEAR(c[0], 0x1B, 6) << x << "," << y;
+    EXPECT_NEAR(c[1], 0x2A, 6) << x << "," << y;
+    EXPECT_NEAR(c[2], 0x4A, 6) << x << "," << y;
+  }
+  std::vector<double> inside = Mean(held, 40, 236, 480, 250);
+  EXPECT_LT(inside[0], 40.0);  // the card's deep navy under its last line
+  EXPECT_GT(inside[2], inside[0]);
+  std::vector<double> outside = Mean(held, 512, 0, 640, 480), was = Mean(plain, 512, 0, 640, 480);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(outside[c], was[c], 1.0);
+  // Let go, the card is gone.
+  std::vector<double> corner = Mean(after, 0, 0, 512, 256), bare = Mean(plainAfter, 0, 0, 512, 256);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(corner[c], bare[c], 1.0);
+  EXPECT_EQ(Lines("[Starglade"), 0) << stderr_;
+}
+
 TEST_F(SceneRunTest, TheGameGoesFromTheLogoThroughTheTitleIntoTheFirstAdventure) {
   // Enter leaves the logo on frame 11; the title's frame 30 is then the game's frame 41.
   Journal(Press(10, "RETURN") + Press(50, "DOWN") + Press(70, "RETURN"));
@@ -254,6 +287,34 @@ TEST_F(SceneRunTest, EndLeavesTheProgram) {
 TEST_F(SceneRunTest, TheTitleAfterAStageIsDrawnWithoutTheStagesFog) {
   ASSERT_EQ(Run({"STARGLADE_FRAMES=40", "STARGLADE_SHOT_FRAMES=30", "STARGLADE_FOG=1"}), 0);
   EXPECT_TRUE(Matches(30, "title.png"));
+}
+
+TEST_F(SceneRunTest, AStageLostDuringItsDialogueLeavesNoneOfTheDialoguesLayersOnTheTitle) {
+  // A dialogue that outlasts the game over's 600 frames: a face, then eight waits of 3 s.
+  std::string dialogue =
+      "lycrl[40,\"face\"]|\n"
+      "lycrs[\"face\",1,\"mina\",\"DATA/bitmap/ADV/face_mina.png\",96,378,0,0,0,0,0,0,0]|\n";
+  for (int i = 0; i < 8; ++i) dialogue += "lyvis[\"face\",1]@\n";
+  dialogue += "lydel[\"face\"]|\nend[]\n";
+  std::ofstream(dir_ / "run/DATA/script/mid01.txt", std::ios::binary) << dialogue;
+  ASSERT_EQ(Run({"STARGLADE_START=dialogue", "STARGLADE_FRAMES=1400"}), 0);
+  // The one picture saved: the title's 30th frame.
+  std::vector<fs::path> shots;
+  if (fs::exists(dir_ / "shots"))
+    for (const auto& e : fs::directory_iterator(dir_ / "shots")) shots.push_back(e.path());
+  ASSERT_EQ(shots.size(), 1u) << stderr_;
+  Picture title = ReadPng(shots[0]);
+  ASSERT_FALSE(title.empty());
+  // Where the dialogue showed its face (the red-haired mechanic), the title's cool sky and
+  // clouds only: no warm pixel.
+  int warm = 0;
+  for (unsigned y = 378; y < 442; ++y)
+    for (unsigned x = 96; x < 160; ++x) {
+      const uint8_t* p = &title.rgb[(size_t(y) * title.width + x) * 3];
+      warm += p[0] > p[2] + 30;
+    }
+  EXPECT_EQ(warm, 0);
+  EXPECT_EQ(End(), "scene=title line=0 scripter=-1");
 }
 
 TEST_F(SceneRunTest, TheResultRunsItsChainBetweenTheScriptsStopsAndEndsAtTheTitle) {

@@ -1,8 +1,11 @@
 // A game program that starts at the title or at the result scene instead of the logo, for
 // the headless runs of those scenes. STARGLADE_START=title|result picks the first scene;
 // STARGLADE_RESULT_SCORE is the final score the result scene finds, and the script list
-// stands where the last adventure leaves it (entry 7). STARGLADE_FOG=1 leaves the device
-// as a stage does. At the end it writes one line on
+// stands where the last adventure leaves it (entry 7). STARGLADE_START=dialogue starts the
+// first stage with the list after the first adventure (entry 1); once the stage's intro is
+// over its mid-stage dialogue begins at once, the craft is lost in the dialogue's 60th frame,
+// and the 30th frame of the title that follows the game over is saved. STARGLADE_FOG=1
+// leaves the device as a stage does. At the end it writes one line on
 // stderr: "[runner] scene=<name> line=<script list index> scripter=<open scripts>".
 #include <windows.h>
 #include <mmsystem.h>
@@ -14,12 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plat.h"
 #include "shell/joystick.h"
 #include "shell/managers.h"
 #include "shell/result_scene.h"
 #include "shell/scene_flow.h"
 #include "shell/shell.h"
 #include "shell/title_scene.h"
+#include "stage/craft.h"
 #include "stage/stage_types.h"
 
 InitAppSettings* g_AppSettings = nullptr;
@@ -39,6 +44,22 @@ const char* SceneName(SceneFunc f) {
   if (f == TitleEnter) return "title-enter";
   if (f == nullptr) return "none";
   return "other";
+}
+
+// STARGLADE_START=dialogue, after every scene step.
+void LoseTheStageInItsDialogue() {
+  static bool started = false;
+  static int dialogueFrames = 0, titleFrames = 0;
+  StageState& s = g_StageState;
+  if (g_CurrentScene == StageRun && s.state == kStagePlay && !s.updateHook) {
+    if (!started && s.phase == kPhaseFlight) {
+      s.phase = kPhaseDialogue;
+      started = true;
+    }
+    if (s.phase == kPhaseDialogue && g_ScenePhase == 1 && ++dialogueFrames == 60)
+      g_Player.energy = 0;
+  }
+  if (g_CurrentScene == TitleRun && ++titleFrames == 29) plat::ShootNextFrame();
 }
 
 }  // namespace
@@ -72,9 +93,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
     const char* score = getenv("STARGLADE_RESULT_SCORE");
     g_StageState.score = score ? atoi(score) : 0;
     g_CurrentScene = ResultEnter;
+  } else if (start && strcmp(start, "dialogue") == 0) {
+    // What the first adventure leaves behind for its stage.
+    g_ScripterInstance = CreateScripter(layers, messages, choices, g_SoundDevice);
+    if (g_ScripterInstance)
+      g_ScripterInstance->SetScreenSize(g_ScripterInstance, 640, 480);
+    layers->SetDevice(layers, context.device);
+    g_ScriptListFile = fopen("DATA/script.list", "r");
+    g_ScriptLineIndex = 1;
+    g_ScenePhase = 0;
+    g_CurrentScene = StageEnter;
   } else {
     g_CurrentScene = TitleEnter;
   }
+  const bool loseInDialogue = start && strcmp(start, "dialogue") == 0;
 
   // STARGLADE_FOG=1: the device state a stage leaves behind (fog, a letterbox viewport).
   const char* fog = getenv("STARGLADE_FOG");
@@ -102,6 +134,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
       DispatchMessageA(&msg);
     } else if (g_CurrentScene) {
       int r = g_CurrentScene(layers, messages, choices, &context);
+      if (loseInDialogue) LoseTheStageInItsDialogue();
       if (r == kSceneLost) {
         ResetDevice(&context);
       } else if (r == kSceneEnd) {

@@ -9,11 +9,11 @@ foreach(lib IN ITEMS Tonewell Lamintra Quillet Pickwen Scripter)
 endforeach()
 
 if(STARGLADE_SCENES_READY)
-  # The whole archive: its TitleEnter and ResultEnter are the ones linked, not the stage
-  # library's stand-ins.
+  # The whole archive: the scene flow and the title and result scenes call each other.
   add_executable(starglade_scene_runner ${STARGLADE_SCENES_TESTS}/scene_runner.cpp
       ${CMAKE_SOURCE_DIR}/Starglade/shell/layer_managers.cpp)
   starglade_game_code(starglade_scene_runner)
+  target_include_directories(starglade_scene_runner PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal)
   target_link_libraries(starglade_scene_runner PRIVATE
       "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
       PlatformMain Tonewell Lamintra Quillet Pickwen Scripter)
