@@ -27,6 +27,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
     return 0;
   }
 
+  FitWindowSize(g_AppSettings);
   HWND window = nullptr;
   if (!CreateAppWindow(instance, &window, cmdShow, g_AppSettings)) return 0;
 
