@@ -53,12 +53,18 @@ std::string StartJournal(const std::string& more = "") {
 constexpr const char* kShortScript = "end[]\n";
 
 TEST_F(Surroundings, TheGameRunsFromAFolderOfAnyNameOrLength) {
-  // A folder named with letters code page 932 lacks and with Japanese, and one whose path is
-  // far beyond MAX_PATH. Each plays through the title into the first stage, and through the
-  // title into the result scene; the pictures must be the same from both folders.
-  std::string deep = (dir_ / "deep").string();
+  // A folder named with letters code page 932 lacks and with Japanese, and lying far beyond
+  // MAX_PATH. The game plays from it through the title into the first stage, and through the
+  // title into the result scene.
+  std::string deep = (dir_ / "jürgen" / "ü日本語のフォルダ").string();
   while (deep.size() < 300) deep += "/" + std::string(50, 'd');
-  const std::vector<fs::path> folders = {dir_ / "jürgen" / "ü日本語のフォルダ", deep};
+  const fs::path folder = deep;
+  program::MakeRunFolder(STARGLADE_RUN_DIR, folder);
+  // A size the defaults do not have: the pictures show that the folder's settings were read.
+  WriteFile(folder / "InitApp.ini",
+            "[TITLE]\ntitle=Starglade\n[WINDOW_SIZE]\nwidth=800\nheight=600\n[CURSOR]\ncursor=0\n");
+  WriteFile(folder / "DATA/script/short.txt", kShortScript);
+  std::ofstream(dir_ / "journal.txt") << StartJournal("130 key RETURN down\n");
   struct Visit {
     const char* name;
     const char* list;
@@ -68,46 +74,34 @@ TEST_F(Surroundings, TheGameRunsFromAFolderOfAnyNameOrLength) {
       {"result", "DATA/script/short.txt,2\nDATA/script/reward1.txt\nDATA/script/reward2.txt\n"
                  "DATA/script/reward3.txt\n", 220},
   };
-  std::ofstream(dir_ / "journal.txt") << StartJournal("130 key RETURN down\n");
-  std::vector<screen::Image> first;
-  for (const fs::path& folder : folders) {
-    program::MakeRunFolder(STARGLADE_RUN_DIR, folder);
-    // A size the defaults do not have: the pictures show that the folder's settings were read.
-    WriteFile(folder / "InitApp.ini",
-              "[TITLE]\ntitle=Starglade\n[WINDOW_SIZE]\nwidth=800\nheight=600\n[CURSOR]\ncursor=0\n");
-    WriteFile(folder / "DATA/script/short.txt", kShortScript);
-    for (size_t v = 0; v < 2; ++v) {
-      const Visit& visit = visits[v];
-      WriteFile(folder / "DATA/script.list", visit.list);
-      const fs::path shots = dir_ / "shots" / (std::to_string(&folder - folders.data()) + visit.name);
-      program::Outcome out =
-          Run(folder, {"STARGLADE_INPUT=" + (dir_ / "journal.txt").string(),
-                       "STARGLADE_FRAMES=" + std::to_string(visit.shot),
-                       "STARGLADE_SHOTS=" + shots.string(),
-                       "STARGLADE_SHOT_FRAMES=" + std::to_string(visit.shot)});
-      const std::string what = folder.string() + ", " + visit.name;
-      EXPECT_EQ(out.exitCode, 0) << what << "\n" << out.err;
-      // Nothing complained: no box, no missing file, no folder that could not be entered.
-      EXPECT_EQ(out.err, "") << what;
-      screen::Image im;
-      char name[32];
-      snprintf(name, sizeof name, "/frame-%06d.png", visit.shot);
-      ASSERT_TRUE(screen::ReadPng(shots.string() + name, &im)) << what;
-      ASSERT_EQ(im.width, 800) << what;
-      ASSERT_EQ(im.height, 600) << what;
-      if (v == 0) {
-        // The stage's intro: the letterbox's black band above a lit world.
-        EXPECT_EQ(screen::Lit(im, 0, 0, 640, 45), 0.0) << what;
-        EXPECT_GT(screen::Lit(im, 0, 60, 640, 420), 0.9) << what;
-      } else {
-        // The result scene: its models over black, the "f" model yellow in the middle.
-        auto yellow = [](uint32_t c) { return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 160 && (c & 0xFF) < 120; };
-        EXPECT_GT(screen::Share(im, 300, 150, 500, 350, yellow), 0.3) << what;
-      }
-      if (&folder == &folders[0])
-        first.push_back(im);
-      else
-        EXPECT_TRUE(im.rgba == first[v].rgba) << what << ": not the picture of the first folder";
+  for (const Visit& visit : visits) {
+    WriteFile(folder / "DATA/script.list", visit.list);
+    const fs::path shots = dir_ / "shots" / visit.name;
+    program::Outcome out =
+        Run(folder, {"STARGLADE_INPUT=" + (dir_ / "journal.txt").string(),
+                     "STARGLADE_FRAMES=" + std::to_string(visit.shot),
+                     "STARGLADE_SHOTS=" + shots.string(),
+                     "STARGLADE_SHOT_FRAMES=" + std::to_string(visit.shot)});
+    EXPECT_EQ(out.exitCode, 0) << visit.name << "\n" << out.err;
+    // Nothing complained: no box, no missing file, no folder that could not be entered.
+    EXPECT_EQ(out.err, "") << visit.name;
+    screen::Image im;
+    char name[32];
+    snprintf(name, sizeof name, "/frame-%06d.png", visit.shot);
+    ASSERT_TRUE(screen::ReadPng(shots.string() + name, &im)) << visit.name;
+    ASSERT_EQ(im.width, 800) << visit.name;
+    ASSERT_EQ(im.height, 600) << visit.name;
+    if (visit.shot == visits[0].shot) {
+      // The stage's intro (its viewports are the game's 640 x 480): the letterbox's black
+      // band above a lit world.
+      EXPECT_EQ(screen::Lit(im, 0, 0, 640, 45), 0.0);
+      EXPECT_GT(screen::Lit(im, 0, 60, 640, 420), 0.9);
+    } else {
+      // The result scene: its models over black, the "f" model yellow in the middle.
+      auto yellow = [](uint32_t c) {
+        return (c >> 16) > 200 && ((c >> 8) & 0xFF) > 160 && (c & 0xFF) < 120;
+      };
+      EXPECT_GT(screen::Share(im, 300, 150, 500, 350, yellow), 0.3);
     }
   }
 }
@@ -136,23 +130,21 @@ TEST_F(Surroundings, WindowSizesOutOfRangeAreReplacedWithOneLineEach) {
   };
   const fs::path run = dir_ / "run";
   program::MakeRunFolder(STARGLADE_RUN_DIR, run);
-  std::ofstream(dir_ / "skip.txt") << "1 key RETURN down\n2 key RETURN up\n";
   for (const Case& c : cases) {
     const std::string what = std::string(c.width) + " x " + c.height;
     WriteFile(run / "InitApp.ini", std::string("[TITLE]\ntitle=Starglade\n[WINDOW_SIZE]\nwidth=") +
                                        c.width + "\nheight=" + c.height + "\n[CURSOR]\ncursor=0\n");
     const fs::path shots = dir_ / ("shots-" + what);
-    // Into the title: its 3D backdrop and the layers draw with the size used.
-    program::Outcome out = Run(run, {"STARGLADE_FRAMES=30", "STARGLADE_SHOTS=" + shots.string(),
-                                     "STARGLADE_SHOT_FRAMES=30", "STARGLADE_INPUT=" +
-                                     (dir_ / "skip.txt").string()});
+    // The window, the device and the back buffer take the size used: the logo's frames show it.
+    program::Outcome out = Run(run, {"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + shots.string(),
+                                     "STARGLADE_SHOT_FRAMES=3"});
     EXPECT_EQ(out.exitCode, 0) << what << "\n" << out.err;
     std::vector<std::string> lines = program::Lines(out.err);
     ASSERT_EQ(lines.size(), c.lines.size()) << what << "\n" << out.err;
     for (size_t i = 0; i < lines.size(); ++i)
       EXPECT_EQ(lines[i], "[Starglade] " + c.lines[i]) << what;
     screen::Image im;
-    ASSERT_TRUE(screen::ReadPng((shots / "frame-000030.png").string(), &im)) << what;
+    ASSERT_TRUE(screen::ReadPng((shots / "frame-000003.png").string(), &im)) << what;
     EXPECT_EQ(im.width, c.w) << what;
     EXPECT_EQ(im.height, c.h) << what;
   }

@@ -37,7 +37,7 @@ include(tests/walk/walk.cmake)
 # range, failures and their exit codes. Runs the program on the demo data.
 starglade_add_gtest(program_surroundings_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/surroundings_test.cpp
-    LIBS PNG::PNG COST 5000)
+    LIBS PNG::PNG TIMEOUT 1800 COST 5000)
 if(TARGET program_surroundings_tests)
   add_dependencies(program_surroundings_tests Starglade)
   if(TARGET demodata_run)

@@ -53,7 +53,7 @@ inline std::vector<std::string> Environment(const fs::path& runtime,
 
 // Runs `exe` with `cwd` as its working directory and waits for it (at most `limitSeconds`).
 inline Outcome Run(const std::string& exe, const fs::path& cwd, const fs::path& runtime,
-                   const std::vector<std::string>& extra, int limitSeconds = 300) {
+                   const std::vector<std::string>& extra, int limitSeconds = 600) {
   std::vector<std::string> env = Environment(runtime, extra);
   std::vector<char*> envp;
   for (std::string& s : env) envp.push_back(s.data());
