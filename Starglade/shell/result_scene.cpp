@@ -8,12 +8,14 @@
 #include <Tonewell.h>
 
 #include <cstdio>
+#include <string>
 
 #include "shell/scene_flow.h"
 #include "shell/title_scene.h"
 #include "stage/effects.h"
 #include "stage/stage_types.h"
 #include "toolkit/camera.h"
+#include "toolkit/folders.h"
 #include "toolkit/sprite_queue.h"
 #include "toolkit/texture_manager.h"
 
@@ -56,13 +58,10 @@ void LoadResultSounds() {
 }
 
 void LoadResultMeshes(IDirect3DDevice9* device, int reward) {
-  char base[MAX_PATH];
-  DWORD n = GetCurrentDirectoryA(sizeof base, base);
-  if (n == 0 || n >= sizeof base) base[0] = '\0';
-  char folder[MAX_PATH + 16];
-  snprintf(folder, sizeof folder, "%s/DATA/xfile", base);
-  if (!SetCurrentDirectoryA(folder)) {
-    fprintf(stderr, "[result] cannot enter the folder %s\n", folder);
+  const std::string base = WorkingDirectory();
+  const std::string folder = base + "/DATA/xfile";
+  if (!SetCurrentDirectoryA(folder.c_str())) {
+    fprintf(stderr, "[result] cannot enter the folder %s\n", folder.c_str());
     return;
   }
   const char* files[3] = {"f.x", "z2.x", kRewardMeshes[reward]};
@@ -70,7 +69,7 @@ void LoadResultMeshes(IDirect3DDevice9* device, int reward) {
     if (!g_StageMeshes[i].Load(device, files[i]))
       fprintf(stderr, "[result] the model %s did not load; the scene runs without it\n",
               files[i]);
-  SetCurrentDirectoryA(base);
+  SetCurrentDirectoryA(base.c_str());
 }
 
 }  // namespace

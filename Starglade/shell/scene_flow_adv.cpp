@@ -35,7 +35,11 @@ int AdvEnter(LayerManager* layers, QLManager* messages, PWManager* choices,
   }
   if (!g_ScriptListFile) {
     g_ScriptListFile = fopen("DATA/script.list", "r");
-    if (!g_ScriptListFile) return kSceneEnd;
+    if (!g_ScriptListFile) {
+      // fopen has said why; without the list there is no game to play.
+      g_ExitCode = kExitFailure;
+      return kSceneEnd;
+    }
   }
   // The first entry starts a new game: the stages begin again at the first, from no score.
   if (g_ScriptLineIndex == 0) {

@@ -18,6 +18,13 @@ typedef int (*SceneFunc)(LayerManager* layers, QLManager* messages, PWManager* c
                          D3DContext* context);
 enum : int { kSceneLost = -1, kSceneEnd = 0, kSceneGoOn = 1 };
 
+// The program's exit code: 0 for a normal end (Escape, "end", the window closed), 1 for an
+// end forced by a failure (no window, no device, the title's models or the script list
+// missing), so that a launcher or a script sees that the game did not run. A step that ends
+// the program on a failure sets it before it returns kSceneEnd.
+enum : int { kExitNormal = 0, kExitFailure = 1 };
+extern int g_ExitCode;
+
 extern InitAppSettings* g_AppSettings;       // the settings, read once
 extern SceneFunc g_CurrentScene;             // the step the main loop calls
 extern IDirect3DDevice9* g_RenderDevice;     // the context's device, for the texture loader

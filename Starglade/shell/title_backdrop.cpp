@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "shell/title_scene.h"
 #include "stage/craft.h"
 #include "stage/effects.h"
 #include "stage/stage_types.h"
 #include "toolkit/edge_outline.h"
+#include "toolkit/folders.h"
 #include "toolkit/sprite_queue.h"
 #include "toolkit/texture_manager.h"
 
@@ -35,11 +37,10 @@ const BackdropMesh kBackdropMeshes[3] = {
 };
 
 // Into base + sub; false (and one stderr line) when the folder cannot be entered.
-bool EnterFolder(const char* base, const char* sub) {
-  char path[MAX_PATH + 32];
-  snprintf(path, sizeof path, "%s%s", base, sub);
-  if (SetCurrentDirectoryA(path)) return true;
-  fprintf(stderr, "[title] cannot enter the folder %s\n", path);
+bool EnterFolder(const std::string& base, const char* sub) {
+  std::string path = base + sub;
+  if (SetCurrentDirectoryA(path.c_str())) return true;
+  fprintf(stderr, "[title] cannot enter the folder %s\n", path.c_str());
   return false;
 }
 
@@ -91,9 +92,7 @@ void DrawClouds(IDirect3DDevice9* device) {
 }  // namespace
 
 int InitTitleBackdrop(IDirect3DDevice9* device) {
-  char base[MAX_PATH];
-  DWORD n = GetCurrentDirectoryA(sizeof base, base);
-  if (n == 0 || n >= sizeof base) base[0] = '\0';
+  const std::string base = WorkingDirectory();
 
   bool inside = EnterFolder(base, "/DATA/xfile");
   for (int i = 0; i < 3; ++i) {
@@ -102,14 +101,14 @@ int InitTitleBackdrop(IDirect3DDevice9* device) {
       snprintf(text, sizeof text, "XFILE:%s", kBackdropMeshes[i].file);
       MessageBoxA(nullptr, text, kBackdropMeshes[i].caption, MB_OK);
       // The caller ends the program; the folder is put back all the same.
-      if (inside) SetCurrentDirectoryA(base);
+      if (inside) SetCurrentDirectoryA(base.c_str());
       return 0;
     }
   }
-  SetCurrentDirectoryA(base);
+  SetCurrentDirectoryA(base.c_str());
   if (EnterFolder(base, "/DATA/bitmap")) {
     g_TextureManager.StoreTexture(device, "smoke.png");
-    SetCurrentDirectoryA(base);
+    SetCurrentDirectoryA(base.c_str());
   }
 
   g_Player.mesh = &g_StageMeshes[0];

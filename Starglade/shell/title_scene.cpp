@@ -203,6 +203,7 @@ int TitleEnter(LayerManager* layers, QLManager* messages, PWManager* choices,
     MessageBoxA(nullptr, "Xファイルの読み込みに失敗しました。強制終了します。", "Starglade エラー",
                 MB_OK);
     TitleLeave(layers, messages, choices, context);
+    g_ExitCode = kExitFailure;
     return kSceneEnd;
   }
   g_CurrentScene = TitleRun;

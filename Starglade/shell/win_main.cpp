@@ -27,14 +27,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
     return 0;
   }
 
+  FitWindowSize(g_AppSettings);
   HWND window = nullptr;
-  if (!CreateAppWindow(instance, &window, cmdShow, g_AppSettings)) return 0;
+  if (!CreateAppWindow(instance, &window, cmdShow, g_AppSettings)) {
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return kExitFailure;
+  }
 
   D3DContext context = {};
   if (!InitDirect3D(window, g_AppSettings, &context)) {
     MessageBoxA(nullptr, "DirectXの初期化に失敗しました\n終了します", "Starglade", MB_OK);
     ReleaseDirect3D(&context);
-    return 0;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return kExitFailure;
   }
   g_RenderDevice = context.device;
 
@@ -61,7 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
       if (r == kSceneLost) {
         ResetDevice(&context);
       } else if (r == kSceneEnd) {
-        msg.wParam = 0;  // the program ends by its own choice: exit code 0
+        msg.wParam = g_ExitCode;  // "end" gives 0, a step that failed its failure code
         break;
       }
     }

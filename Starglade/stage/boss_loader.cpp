@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "stage/boss1.h"
 #include "stage/boss2.h"
 #include "stage/boss3.h"
 #include "stage/craft.h"
 #include "stage/stage_types.h"
+#include "toolkit/folders.h"
 
 ScrapRecord* g_Boss1Record = nullptr;
 Boss2Record* g_Boss2Record = nullptr;
@@ -35,19 +37,16 @@ void ClearWithoutBoss() {
 }  // namespace
 
 void LoadStageBoss(IDirect3DDevice9* device) {
-  char home[MAX_PATH];
-  DWORD n = GetCurrentDirectoryA(sizeof home, home);
-  if (n == 0 || n >= sizeof home) home[0] = 0;
+  const std::string home = WorkingDirectory();
 
   if (g_StageIndex == 0) {
-    char folder[MAX_PATH + 32];
-    snprintf(folder, sizeof folder, "%s/DATA/MDF/BOSS1", home);
+    const std::string folder = home + "/DATA/MDF/BOSS1";
     bool created = false;
-    if (home[0] && SetCurrentDirectoryA(folder)) {
+    if (SetCurrentDirectoryA(folder.c_str())) {
       created = CreateScrap(&g_Boss1Record, &g_Player, device) != 0;
-      SetCurrentDirectoryA(home);
+      SetCurrentDirectoryA(home.c_str());
     } else {
-      fprintf(stderr, "%s: no boss folder\n", folder);
+      fprintf(stderr, "%s: no boss folder\n", folder.c_str());
     }
     if (created) {
       g_StageState.updateHook = ScrapIntroEvent_Update;
@@ -55,17 +54,16 @@ void LoadStageBoss(IDirect3DDevice9* device) {
     }
   }
   if (g_StageIndex == 1) {
-    char folder[MAX_PATH + 32];
-    snprintf(folder, sizeof folder, "%s/DATA/MDF/BOSS2", home);
+    const std::string folder = home + "/DATA/MDF/BOSS2";
     Boss2Record* r = new (std::nothrow) Boss2Record();
     bool created = false;
-    if (r && home[0] && SetCurrentDirectoryA(folder)) {
+    if (r && SetCurrentDirectoryA(folder.c_str())) {
       r->load = LoadBoss2;
       r->load(r, device, &g_Player);
-      SetCurrentDirectoryA(home);
+      SetCurrentDirectoryA(home.c_str());
       created = Boss2Loaded(r) != 0;
     } else if (r) {
-      fprintf(stderr, "%s: no boss folder\n", folder);
+      fprintf(stderr, "%s: no boss folder\n", folder.c_str());
     }
     if (created) {
       g_Boss2Record = r;
@@ -77,15 +75,14 @@ void LoadStageBoss(IDirect3DDevice9* device) {
     ReleaseBoss2(r);
   }
   if (g_StageIndex == 2) {
-    char folder[MAX_PATH + 32];
-    snprintf(folder, sizeof folder, "%s/DATA/MDF/飛空挺", home);
+    const std::string folder = home + "/DATA/MDF/飛空挺";
     BigFlyRecord* r = new (std::nothrow) BigFlyRecord();
     bool created = false;
-    if (r && home[0] && SetCurrentDirectoryA(folder)) {
+    if (r && SetCurrentDirectoryA(folder.c_str())) {
       created = CreateBigFly(r, device, &g_StageMeshes[7]) != 0;
-      SetCurrentDirectoryA(home);
+      SetCurrentDirectoryA(home.c_str());
     } else if (r) {
-      fprintf(stderr, "%s: no boss folder\n", folder);
+      fprintf(stderr, "%s: no boss folder\n", folder.c_str());
     }
     if (created) {
       g_Boss3Record = r;

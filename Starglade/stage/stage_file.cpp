@@ -11,6 +11,7 @@
 #include "stage/enemy.h"
 #include "stage/stage_sound.h"
 #include "stage/stage_types.h"
+#include "toolkit/folders.h"
 
 StageData g_StageData;
 
@@ -43,16 +44,6 @@ BYTE KindOfHeader(const std::string& line) {
   if (strncmp(keyword, "ZAKO3", 5) == 0) return kEnemyZako3;
   if (strncmp(keyword, "FLYINGBASE", 10) == 0) return kEnemyFlyingBase;
   return kNoKind;
-}
-
-std::string WorkingDirectory() {
-  DWORD need = GetCurrentDirectoryA(0, nullptr);
-  if (need == 0) return ".";
-  std::string dir(need, '\0');
-  DWORD got = GetCurrentDirectoryA(need, &dir[0]);
-  if (got == 0 || got >= need) return ".";
-  dir.resize(got);
-  return dir;
 }
 
 void Enter(const std::string& dir) {

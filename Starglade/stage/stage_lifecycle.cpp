@@ -25,17 +25,6 @@ constexpr int kMaxKeptCopies = 512;
 IDirectSoundBuffer8* g_KeptCopies[kMaxKeptCopies];
 int g_KeptCopyCount = 0;
 
-// The working directory, whatever its length.
-std::string WorkingDirectory() {
-  DWORD need = GetCurrentDirectoryA(0, nullptr);
-  if (need == 0) return ".";
-  std::string dir(need, '\0');
-  DWORD got = GetCurrentDirectoryA(need, &dir[0]);
-  if (got == 0 || got >= need) return ".";
-  dir.resize(got);
-  return dir;
-}
-
 void Enter(const std::string& dir) {
   if (!SetCurrentDirectoryA(dir.c_str()))
     fprintf(stderr, "[stage] cannot enter the folder %s\n", dir.c_str());

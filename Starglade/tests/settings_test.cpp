@@ -74,18 +74,19 @@ TEST_F(SettingsTest, LongValuesAreCutToTheirBuffers) {
   DeleteInitApp(s);
 }
 
-TEST_F(SettingsTest, AWorkingDirectoryTooLongForThePathKeepsTheDefaults) {
+TEST_F(SettingsTest, AWorkingDirectoryOfAnyLengthOrNameIsReadFrom) {
   WriteIni("[WINDOW_SIZE]\nwidth=800\n");
+  // Far beyond MAX_PATH, and named with letters code page 932 does not have.
   std::string deep = dir_;
-  while (deep.size() < 250) {
-    deep += "/" + std::string(40, 'd');
+  while (deep.size() < 300) {
+    deep += "/" + std::string(40, 'd') + "j\xC3\xBCrgen";  // UTF-8 on disk
     ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
   }
   std::ofstream(deep + "/InitApp.ini") << "[WINDOW_SIZE]\nwidth=1024\n";
   ASSERT_EQ(chdir(deep.c_str()), 0);
   InitAppSettings* s = LoadInitApp("/InitApp.ini");
-  EXPECT_STREQ(s->iniPath, "");
-  EXPECT_EQ(s->width, 640);  // neither the deep file nor any shortened path was read
+  EXPECT_GT(s->iniPath.size(), size_t(MAX_PATH));
+  EXPECT_EQ(s->width, 1024);  // the deep folder's own file, not the one above it
   DeleteInitApp(s);
 }
 

@@ -36,3 +36,20 @@ starglade_add_gtest(shell_window_tests GAME_CODE
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
     LIBS StargladeShell)
 include(tests/walk/walk.cmake)
+
+# The program in a player's surroundings: folders of any name and length, settings out of
+# range, failures and their exit codes. Runs the program on the demo data.
+starglade_add_gtest(program_surroundings_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/surroundings_test.cpp
+    LIBS PNG::PNG TIMEOUT 1800 COST 5000)
+if(TARGET program_surroundings_tests)
+  add_dependencies(program_surroundings_tests Starglade)
+  if(TARGET demodata_run)
+    add_dependencies(program_surroundings_tests demodata_run)
+  endif()
+  target_include_directories(program_surroundings_tests PRIVATE
+      ${CMAKE_CURRENT_LIST_DIR}/support)
+  target_compile_definitions(program_surroundings_tests PRIVATE
+      STARGLADE_PROGRAM="$<TARGET_FILE:Starglade>"
+      STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+endif()

@@ -10,7 +10,8 @@ add_library(StargladeToolkit STATIC
     ${STARGLADE_TOOLKIT_DIR}/task_list.cpp
     ${STARGLADE_TOOLKIT_DIR}/render_target.cpp
     ${STARGLADE_TOOLKIT_DIR}/edge_outline.cpp
-    ${STARGLADE_TOOLKIT_DIR}/globals.cpp)
+    ${STARGLADE_TOOLKIT_DIR}/globals.cpp
+    ${STARGLADE_TOOLKIT_DIR}/folders.cpp)
 # Headers are included as "toolkit/name.h".
 target_include_directories(StargladeToolkit PUBLIC ${STARGLADE_TOOLKIT_DIR}/..)
 starglade_game_code(StargladeToolkit)

@@ -4,6 +4,7 @@
 
 #include "toolkit/camera.h"
 #include "toolkit/edge_outline.h"
+#include "toolkit/folders.h"
 #include "toolkit/render_target.h"
 #include "toolkit/sprite_queue.h"
 #include "toolkit/task_list.h"

@@ -9,6 +9,8 @@
 #include <new>
 #include <string>
 
+#include "toolkit/folders.h"
+
 TreeData* NewTreeData(IDirect3DDevice9* device) {
   TreeData* tree = static_cast<TreeData*>(calloc(1, sizeof(TreeData)));
   if (!tree) return nullptr;
@@ -19,20 +21,14 @@ TreeData* NewTreeData(IDirect3DDevice9* device) {
 
 void TreeData_Init(TreeData* tree, IDirect3DDevice9* device) {
   // The root's mesh lies in the subfolder MDF of the current directory.
-  std::string cwd;
-  DWORD need = GetCurrentDirectoryA(0, nullptr);
-  if (need > 0) {
-    cwd.resize(need);
-    DWORD got = GetCurrentDirectoryA(need, &cwd[0]);
-    cwd.resize(got < need ? got : 0);
-  }
+  std::string cwd = WorkingDirectory();
   std::string sub = cwd + "/MDF";
 
   TreeNode* root = new (std::nothrow) TreeNode();
   if (root) {
     root->id = 0;
     strcpy(root->name, "root.x");
-    if (!cwd.empty() && SetCurrentDirectoryA(sub.c_str())) {
+    if (SetCurrentDirectoryA(sub.c_str())) {
       root->meshLoaded = root->mesh.Load(device, "root.x");
       SetCurrentDirectoryA(cwd.c_str());
     }

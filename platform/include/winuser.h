@@ -87,6 +87,10 @@ static_assert(sizeof(void*) != 8 || sizeof(MSG) == 48, "MSG");
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_APPWINDOW 0x00040000L
 
+// GetSystemMetrics indices
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+
 #define CW_USEDEFAULT ((int)0x80000000)
 
 // ShowWindow commands.
@@ -319,6 +323,8 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance);
 // window): AdjustWindowRect leaves the rectangle as it is, and the size given to
 // CreateWindowExA is the client size.
 BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+// SM_CXSCREEN / SM_CYSCREEN: the size of the primary display in pixels.
+int WINAPI GetSystemMetrics(int index);
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style,
                             int x, int y, int width, int height, HWND parent, HMENU menu,
                             HINSTANCE instance, LPVOID param);

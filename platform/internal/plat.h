@@ -14,9 +14,14 @@ struct HWND__;
 namespace plat {
 
 // ---------------------------------------------------------------- text and paths (crt/)
-// The game's text is code page 932; the host speaks UTF-8.
+// The game's text is code page 932; the host speaks UTF-8. A character the code page cannot
+// spell, and a byte that is not UTF-8, travels as an escape of two user-defined characters
+// (docs/encoding.md), so host text -> CP932 -> host gives back the same bytes.
 std::string Cp932ToUtf8(std::string_view cp932);
 std::string Utf8ToCp932(std::string_view utf8);
+// A host path (a folder name, any bytes) as the game sees it: Utf8ToCp932, with a '\' inside
+// a host name escaped as well, so that HostPath gives back exactly the host path.
+std::string GamePathFromHost(std::string_view host);
 // One character: a single byte, or lead << 8 | trail. Returns 0 for a code with no mapping.
 char32_t Cp932CharToUnicode(uint16_t code);
 // True when b starts a two-byte character in code page 932.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "plat.h"
 
 TEST(Encoding, Cp932RoundTripsThroughUtf8) {
@@ -39,4 +41,49 @@ TEST(Encoding, HostPathFoldsCaseOnlyWhereTheSpellingIsMissing) {
   };
   for (const auto& c : cases) EXPECT_EQ(plat::HostPath(c.game.c_str()), c.host) << c.game;
   EXPECT_EQ(plat::HostPath(nullptr), "");
+}
+
+TEST(Encoding, HostNamesTheCodePageCannotSpellComeBackAsTheSameBytes) {
+  struct {
+    const char* host;
+    bool spelled;  // code page 932 has every character: the game sees plain CP932
+  } cases[] = {
+      {"jürgen", false},
+      {"飛空挺", true},
+      {"ü日本語ü", false},
+      {"Ærøskøbing Ōsaka ß", false},
+      {"rocket \xF0\x9F\x9A\x80", false},   // beyond the basic plane
+      {"yen \xC2\xA5 wave \xE3\x80\x9C", false},  // the code page maps these one way only
+      {"private \xEE\x80\x80", false},      // U+E000: would be a user-defined character
+      {"latin1 \xFC\xE9", false},           // not UTF-8: raw bytes
+      {"cut \xE6\x97", false},              // a sequence cut short
+      {"back\\slash", false},               // a host name may hold a backslash
+      {"plain ASCII", true},
+  };
+  for (const auto& c : cases) {
+    std::string game = plat::GamePathFromHost(c.host);
+    EXPECT_EQ(plat::HostPath(game.c_str()), c.host) << c.host;
+    EXPECT_EQ(game == plat::Utf8ToCp932(c.host), c.spelled || !strchr(c.host, '\\')) << c.host;
+    if (c.spelled) {
+      EXPECT_EQ(plat::Cp932ToUtf8(game), c.host) << c.host;
+    }
+    // Only the host's own ASCII is a one-byte character in the game's text: no escape reads
+    // as a separator or a letter.
+    std::string ascii, hostAscii;
+    for (size_t i = 0; i < game.size(); ++i) {
+      if (plat::IsCp932LeadByte(uint8_t(game[i])))
+        ++i;
+      else
+        ascii += game[i];
+    }
+    for (unsigned char b : std::string(c.host))
+      if (b < 0x80 && b != '\\') hostAscii += char(b);
+    EXPECT_EQ(ascii, hostAscii) << c.host;
+  }
+  // Text, not a path: the same escapes, and the backslash is the game's own.
+  EXPECT_EQ(plat::Cp932ToUtf8(plat::Utf8ToCp932("jürgen \xFC")), "jürgen \xFC");
+  EXPECT_EQ(plat::Utf8ToCp932("a\\b"), "a\\b");
+  // A user-defined character of the game's own text that is no escape keeps its meaning.
+  EXPECT_EQ(plat::Cp932ToUtf8("\xF0\x40"), "\xEE\x80\x80");
+  EXPECT_EQ(plat::Cp932ToUtf8("\xF0\x80"), "\xEE\x80\xBF");
 }

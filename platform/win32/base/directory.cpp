@@ -1,6 +1,8 @@
 // The current directory in code page 932. The host's folder is the current directory;
 // names go through plat::HostPath, so a folder named in any case is found. Separators stay
-// '/' as the host gives them (the game appends "/DATA/..." to what it reads).
+// '/' as the host gives them (the game appends "/DATA/..." to what it reads). A folder name
+// that code page 932 cannot spell comes back escaped (plat::GamePathFromHost) and goes in
+// again as the same folder, whatever its length.
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,7 +38,7 @@ DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
     plat::LogFailure("GetCurrentDirectoryA", "%s", strerror(errno));
     return 0;
   }
-  std::string path = plat::Utf8ToCp932(cwd);
+  std::string path = plat::GamePathFromHost(cwd);
   free(cwd);
   if (lpBuffer == nullptr || path.size() + 1 > nBufferLength) return DWORD(path.size() + 1);
   memcpy(lpBuffer, path.c_str(), path.size() + 1);

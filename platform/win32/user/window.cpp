@@ -223,6 +223,19 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
   return TRUE;
 }
 
+int WINAPI GetSystemMetrics(int index) {
+  if (index != SM_CXSCREEN && index != SM_CYSCREEN) {
+    LogFailure("GetSystemMetrics", "index %d is not supported", index);
+    return 0;
+  }
+  SDL_DisplayMode mode{};
+  if (!plat::user::EnsureVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    LogFailure("GetSystemMetrics", "no display mode: %s", SDL_GetError());
+    return 0;
+  }
+  return index == SM_CXSCREEN ? mode.w : mode.h;
+}
+
 BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
   if (!rect) return FALSE;
   if (menu) {

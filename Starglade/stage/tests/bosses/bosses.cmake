@@ -17,6 +17,7 @@ if(STARGLADE_BOSS_TESTS_READY)
               ${STARGLADE_BOSS_TESTS}/boss1_test.cpp
               ${STARGLADE_BOSS_TESTS}/boss2_test.cpp
               ${STARGLADE_BOSS_TESTS}/boss3_test.cpp
+              ${STARGLADE_BOSS_TESTS}/boss_folders_test.cpp
       LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
            StargladeToolkit Tonewell Lamintra Quillet Pickwen Scripter Platform PNG::PNG)
   if(TARGET stage_boss_tests)

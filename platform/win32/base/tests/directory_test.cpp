@@ -47,6 +47,45 @@ TEST(CurrentDirectory, Cp932FoldersAndBufferSizes) {
   EXPECT_EQ(std::string(buf), dir.path() + "/\x94\xf2\x8b\xf3\x92\xf0");
 }
 
+// Any folder the file system allows: names the code page cannot spell, a name that is not
+// UTF-8, a backslash in a name, a path far longer than MAX_PATH. What GetCurrentDirectoryA
+// gives, with a subfolder appended the way the game builds its paths, enters that folder.
+TEST(CurrentDirectory, AnyFolderNameComesBackAsTheSameFolder) {
+  KeepCwd keep;
+  TempDir dir;
+  std::string deep = "deep";
+  while (deep.size() < 300) deep += "/" + std::string(40, 'd');
+  const std::string names[] = {"jürgen", "ü日本語", "latin1 \xFC", "back\\slash", deep};
+  for (const std::string& name : names) {
+    std::string host = dir / name;
+    std::string made = dir.path();
+    for (size_t at = dir.path().size() + 1; at <= host.size(); ++at)
+      if (at == host.size() || host[at] == '/') {
+        made = host.substr(0, at);
+        ASSERT_EQ(mkdir(made.c_str(), 0700), 0) << made;
+      }
+    ASSERT_EQ(mkdir((host + "/DATA").c_str(), 0700), 0);
+    ASSERT_EQ(chdir(host.c_str()), 0);
+
+    DWORD need = GetCurrentDirectoryA(0, nullptr);
+    ASSERT_GT(need, 1u) << name;
+    std::string game(need, '\0');
+    ASSERT_EQ(GetCurrentDirectoryA(need, game.data()), need - 1) << name;
+    game.resize(need - 1);
+    if (name == deep) EXPECT_GT(game.size(), size_t(MAX_PATH));
+
+    ASSERT_EQ(chdir("/"), 0);
+    ASSERT_TRUE(SetCurrentDirectoryA((game + "/DATA").c_str())) << name;
+    char* now = getcwd(nullptr, 0);
+    EXPECT_EQ(std::string(now), host + "/DATA") << name;
+    free(now);
+    ASSERT_TRUE(SetCurrentDirectoryA(game.c_str())) << name;
+    std::string again(need, '#');
+    EXPECT_EQ(GetCurrentDirectoryA(need, again.data()), need - 1);
+    EXPECT_EQ(again.c_str(), game) << name;
+  }
+}
+
 TEST(CurrentDirectory, MissingFolderOrFileFails) {
   KeepCwd keep;
   TempDir dir;
