@@ -1,6 +1,7 @@
 // The commands: chosen by the characters at fixed positions of the name, carried out
 // through the layer, message and selection records lent by the game.
 #include <stdint.h>
+#include <string.h>
 
 #include "Pickwen.h"
 #include "Quillet.h"
@@ -208,6 +209,7 @@ int FlowCommand(Scripter* s, ScriptToken* token) {
 }  // namespace
 
 int ExecuteCommand(Scripter* s, ScriptToken* token) {
+  if (strchr("belms", token->name[0]) && token->name[0]) NoteCommand(s);
   switch (token->name[0]) {
     case 'b':
       return BgmCommand(s, token);
@@ -224,6 +226,7 @@ int ExecuteCommand(Scripter* s, ScriptToken* token) {
     case 's':
       return FlowCommand(s, token);
     default:
+      NoteUnknownCommand(s);
       return 1;  // no command: the line is ignored
   }
 }
