@@ -52,7 +52,6 @@ int PushScript(Scripter* s, const char* path) {
   }
   FILE* f = path ? fopen(path, "r") : nullptr;
   if (!f) {
-    fprintf(stderr, "[Scripter] %s: the script cannot be opened\n", path ? path : "(no name)");
     Box("スクリプトファイルが見つかりません", kDllCaption);
     return 0;
   }

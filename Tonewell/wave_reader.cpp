@@ -82,7 +82,6 @@ int ReadWaveFile(const char* path, BYTE** data, DWORD* size, WAVEFORMATEX* forma
   if (path) {
     *holder = fopen(path, "rb");
     if (!*holder) {
-      TellUnusable(path, "cannot be opened");
       Box("指定されたファイルがみつかりません", kCaption);
       return 0;
     }

@@ -171,7 +171,8 @@ TEST_F(UnusableFiles, EachDamagedFileIsNamedOnceWithWhatIsWrong) {
        {"[Scripter] DATA/script/adv01.txt: not a script"}},
       {"the first adventure's script is missing",
        [](UnusableFiles* t) { fs::remove(t->Run("DATA/script/adv01.txt")); },
-       {"[Scripter] DATA/script/adv01.txt: the script cannot be opened",
+       // Named by the C runtime's own line; the box is the interpreter's.
+       {"fopen: DATA/script/adv01.txt (r): No such file or directory",
         "[Scripter.dll] スクリプトファイルが見つかりません"}},
       {"the first stage file is random bytes",
        [](UnusableFiles* t) {
