@@ -34,8 +34,10 @@ struct RemoveAtExit {
 // The captured stereo samples (after the 44-byte header).
 std::vector<int16_t> ReadCapture() {
   dsmix::FlushCapture();
-  std::ifstream in(g_capturePath, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(g_capturePath, std::ios::binary | std::ios::ate);
+  std::vector<char> bytes(size_t(std::max<std::streamoff>(0, in.tellg())));
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
   if (bytes.size() < 44) return {};
   std::vector<int16_t> s((bytes.size() - 44) / 2);
   if (!s.empty()) memcpy(s.data(), bytes.data() + 44, s.size() * 2);
@@ -73,6 +75,7 @@ TEST(RealClockMixer, PlaysAndNotifiesByItself) {
 
   // Nothing but the mixer's own thread moves the sound on: the test only waits, with room
   // for a machine that is busy with other work.
+  const size_t before = ReadCapture().size();  // what was mixed before this play
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(DS_OK, b->Play(0, 0, 0));
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(half, 30000)) << "no notification at the middle";
@@ -90,7 +93,7 @@ TEST(RealClockMixer, PlaysAndNotifiesByItself) {
 
   // The output holds the sound once, whole, on both sides, and nothing of it after.
   std::vector<int16_t> c = ReadCapture();
-  size_t first = 0;
+  size_t first = before & ~size_t(1);
   while (first < c.size() && c[first] == 0) ++first;
   ASSERT_LT(first, c.size()) << "the mixer did not run";
   first /= 2;
