@@ -8,6 +8,13 @@ namespace quillet {
 // A message box without owner and with an OK button.
 void Box(const char* text, const char* caption);
 
+// The font failures of the message layer. Once one happens it happens for every text (with
+// no font on the system every font, selection, metric and glyph fails), so each of their
+// boxes is shown once per manager, at the first failure; CreateQLManager starts over.
+enum FontFault { kFontNotCreated, kFontNotSelectable, kNoTextMetrics, kNoGlyphOutline, kFontFaults };
+void FontFaultBox(FontFault fault);
+void ForgetFontFaults();
+
 // Draws a zero-terminated Shift-JIS text into the texture from the glyphs of the font
 // selected into dc: each grey level becomes the alpha of a texel in the text colour. Lines
 // break only where the next glyph would pass wrapWidth; consecutive lines of a horizontal

@@ -21,7 +21,7 @@ bool FetchGlyph(HDC dc, UINT code, GLYPHMETRICS* gm, std::vector<uint8_t>* bits)
   DWORD size = GetGlyphOutlineA(dc, code, GGO_GRAY8_BITMAP, gm, 0, nullptr, &kIdentity);
   if (size == GDI_ERROR) {
     *gm = GLYPHMETRICS{};
-    Box("GetGlyphOutline_Error", "");
+    FontFaultBox(kNoGlyphOutline);
     return false;
   }
   if (size == 0) return true;  // a blank glyph: metrics only, no bitmap
@@ -29,7 +29,7 @@ bool FetchGlyph(HDC dc, UINT code, GLYPHMETRICS* gm, std::vector<uint8_t>* bits)
   if (GetGlyphOutlineA(dc, code, GGO_GRAY8_BITMAP, gm, size, bits->data(), &kIdentity) == GDI_ERROR) {
     *gm = GLYPHMETRICS{};
     bits->clear();
-    Box("GetGlyphOutline_Error", "");
+    FontFaultBox(kNoGlyphOutline);
     return false;
   }
   return true;
@@ -44,7 +44,7 @@ int RenderText(IDirect3DTexture9* texture, const char* text, HDC dc, int texWidt
   TEXTMETRICA tm{};
   if (!GetTextMetricsA(dc, &tm)) {
     tm = TEXTMETRICA{};  // the ascent stands at 0: glyphs hang from the top
-    Box("GetTextMetrics_Error", "");
+    FontFaultBox(kNoTextMetrics);
   }
   D3DSURFACE_DESC desc{};
   if (FAILED(texture->GetLevelDesc(0, &desc))) return 1;

@@ -10,6 +10,22 @@ namespace quillet {
 void Box(const char* text, const char* caption) { MessageBoxA(nullptr, text, caption, MB_OK); }
 
 namespace {
+bool g_fontFaultShown[kFontFaults];
+}  // namespace
+
+void FontFaultBox(FontFault fault) {
+  static const char* const kText[kFontFaults] = {"フォントの作成に失敗しました", "SelectObject_Error",
+                                                 "GetTextMetrics_Error", "GetGlyphOutline_Error"};
+  if (g_fontFaultShown[fault]) return;
+  g_fontFaultShown[fault] = true;
+  Box(kText[fault], "");
+}
+
+void ForgetFontFaults() {
+  for (bool& shown : g_fontFaultShown) shown = false;
+}
+
+namespace {
 
 MessageWindow* FindWindow(QLManager* self, int id) {
   for (MessageWindow* w = self->windows; w; w = w->next)
@@ -101,7 +117,7 @@ void PrintText(QLManager* self, int id, const char* text) {
   if (!w) return;
   HGDIOBJ previous = SelectObject(self->dc, self->font);
   if (!previous || previous == HGDI_ERROR) {
-    Box("SelectObject_Error", "");
+    FontFaultBox(kFontNotSelectable);
     previous = nullptr;
   }
   self->savedFont = previous;
@@ -191,7 +207,7 @@ void SetFont(QLManager* self, uint32_t height, const char* face, D3DCOLOR color)
   HFONT font = CreateFontA(int(height), int(height / 2), 0, 0, 0, FALSE, FALSE, FALSE,
                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
                            DEFAULT_PITCH | FF_DONTCARE, name);
-  if (!font) Box("フォントの作成に失敗しました", "");
+  if (!font) FontFaultBox(kFontNotCreated);
   if (self->font) DeleteObject(self->font);
   self->font = font;
 }
@@ -245,6 +261,7 @@ QLManager* CreateQLManager(LoadTextureFn loadTexture, ID3DXSprite* sprite,
   m->device = device;
   m->loadTexture = loadTexture;
   m->dc = GetDC(window);
+  ForgetFontFaults();
   m->SetFont(m, 20, "MS ゴシック", 0xFFFFFFFF);
   return m;
 }

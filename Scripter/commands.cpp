@@ -268,6 +268,7 @@ void RemoveMadeGroups(Scripter* s) {
 }
 
 int ExecuteCommand(Scripter* s, ScriptToken* token) {
+  if (strchr("belms", token->name[0]) && token->name[0]) NoteCommand(s);
   switch (token->name[0]) {
     case 'b':
       return BgmCommand(s, token);
@@ -284,6 +285,7 @@ int ExecuteCommand(Scripter* s, ScriptToken* token) {
     case 's':
       return FlowCommand(s, token);
     default:
+      NoteUnknownCommand(s);
       return 1;  // no command: the line is ignored
   }
 }

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "scripter_internal.h"
 
 namespace scripter {
@@ -17,11 +19,25 @@ void Warn(Scripter* s, const char* fmt, ...) {
   va_start(ap, fmt);
   vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
-  if (s->depth > 0)
+  if (s->depth > 0) {
+    // A file that is not a script at all would give a line for every line: the first few
+    // are told, the rest counted for the line at the end of the file.
+    if (++p->tally[s->depth - 1].warnings > kWarningsShown) return;
     fprintf(stderr, "[Scripter] %s:%u: %s\n", p->paths[s->depth - 1], p->lines[s->depth - 1],
             text);
-  else
+  } else
     fprintf(stderr, "[Scripter] %s\n", text);
+}
+
+void NoteUnknownCommand(Scripter* s) {
+  if (s->depth == 0) return;
+  ScripterImpl* p = Impl(s);
+  FileTally& t = p->tally[s->depth - 1];
+  if (t.unknown++ == 0) t.firstUnknown = p->lines[s->depth - 1];
+}
+
+void NoteCommand(Scripter* s) {
+  if (s->depth > 0) ++Impl(s)->tally[s->depth - 1].commands;
 }
 
 int IsLeadByte(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFD); }
@@ -42,6 +58,7 @@ int PushScript(Scripter* s, const char* path) {
   ScripterImpl* p = Impl(s);
   snprintf(p->paths[s->depth], kNoteSize, "%s", path);
   p->lines[s->depth] = 0;
+  p->tally[s->depth] = FileTally{};
   s->files[s->depth] = f;
   ++s->depth;
   return 1;
@@ -62,8 +79,36 @@ void CloseAllScripts(Scripter* s) {
 
 namespace {
 
+// At the end of a file: one line when it did not work as a script, naming it with what was
+// wrong (cut inside a line, no command at all, lines that name none, further problems).
+void SumUpFile(Scripter* s) {
+  ScripterImpl* p = Impl(s);
+  const int d = s->depth - 1;
+  const FileTally& t = p->tally[d];
+  std::string text;
+  char part[160];
+  auto add = [&text](const char* what) { text += text.empty() ? what : std::string("; ") + what; };
+  if (t.cut)
+    add("it ends inside a line (no newline after the last line, which was not run): the file "
+        "may be cut short");
+  if (t.commands == 0) {
+    snprintf(part, sizeof part, "not a script: none of its %u lines names a command", p->lines[d]);
+    add(part);
+  } else if (t.unknown > 0) {
+    snprintf(part, sizeof part, "%u of its lines name no command and were ignored (the first is line %u)",
+             t.unknown, t.firstUnknown);
+    add(part);
+  }
+  if (t.warnings > kWarningsShown) {
+    snprintf(part, sizeof part, "%u more problems not shown", t.warnings - kWarningsShown);
+    add(part);
+  }
+  if (!text.empty()) fprintf(stderr, "[Scripter] %s: %s\n", p->paths[d], text.c_str());
+}
+
 // The end of the file being read: pop it; the interpreter waits (or finishes, Update).
 int EndOfFile(Scripter* s) {
+  SumUpFile(s);
   CloseScript(s);
   s->state = kScriptWaiting;
   return -1;
@@ -86,7 +131,10 @@ int ReadCommand(Scripter* s, char* command) {
       if (c == '\n') break;
     }
     command[len] = '\0';
-    if (c == EOF) return EndOfFile(s);  // a last line without a newline is not run
+    if (c == EOF) {  // a last line without a newline is not run
+      if (len > 0) p->tally[s->depth - 1].cut = true;
+      return EndOfFile(s);
+    }
     ++p->lines[s->depth - 1];
     if (command[len - 1] != '\n') {
       while ((c = getc(f)) != EOF && c != '\n') {

@@ -34,12 +34,24 @@ struct MadeGroup {
   char name[kLayerGroupNameSize];
 };
 
+// What the reader found wrong in one open file. The first few problems are told as they come
+// (Warn); at the end of the file one line sums up what kept it from working as a script.
+struct FileTally {
+  unsigned commands;       // lines that named a command
+  unsigned unknown;        // well-formed lines that named none
+  unsigned firstUnknown;   // the line number of the first of them
+  unsigned warnings;       // problems told or counted by Warn
+  bool cut;                // the file ends inside a line
+};
+constexpr unsigned kWarningsShown = 5;  // per file; the rest are counted in the summing-up
+
 // The record as the library allocates it: the public part first, then what the reader
 // keeps about each open file for its messages, and the layer groups the scripts made.
 struct ScripterImpl {
   Scripter pub;
   char paths[kScriptStackDepth][kNoteSize];
   unsigned lines[kScriptStackDepth];  // lines read so far from each file
+  FileTally tally[kScriptStackDepth];  // what went wrong in each file, told at its end
   MadeGroup* made;  // in the order made; malloc'd
   int madeCount, madeCapacity;
 };
@@ -48,6 +60,10 @@ inline ScripterImpl* Impl(Scripter* s) { return reinterpret_cast<ScripterImpl*>(
 // One stderr line about the line being carried out: "[Scripter] path:line: text".
 void Warn(Scripter* s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void Box(const char* text, const char* caption);
+// Counts a well-formed line of the file being read that names no command (it is ignored).
+void NoteUnknownCommand(Scripter* s);
+// Counts a line that names a command.
+void NoteCommand(Scripter* s);
 
 // ---- the file stack and the reader (reader.cpp)
 int PushScript(Scripter* s, const char* path);

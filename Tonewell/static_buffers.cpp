@@ -48,8 +48,12 @@ WIN_EXTERN_C int LoadWaveFile(const char* path, IDirectSound8* device,
   DWORD size = 0;
   WAVEFORMATEX format;
   if (!buffer || !tonewell::ReadWaveFile(path, &data, &size, &format, nullptr)) return 0;
-  return FillStaticBuffer(device, DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE, data, size, &format,
-                          buffer);
+  if (!FillStaticBuffer(device, DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE, data, size, &format,
+                        buffer)) {
+    if (device) tonewell::TellUnusable(path, "its sound format cannot be played");
+    return 0;
+  }
+  return 1;
 }
 
 WIN_EXTERN_C int LoadOggFile(const char* path, int mode, IDirectSound8* device,

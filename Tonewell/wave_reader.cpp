@@ -99,7 +99,13 @@ int ReadWaveFile(const char* path, BYTE** data, DWORD* size, WAVEFORMATEX* forma
   }
   FILE* f = *holder;
   DWORD dataSize = 0;
-  if (!f || !CheckRiffHeader(f) || !ReadWaveChunks(f, format, &dataSize)) {
+  const bool header = f && CheckRiffHeader(f);
+  if (!header || !ReadWaveChunks(f, format, &dataSize)) {
+    if (path) {
+      TellUnusable(path, !header ? "not a WAVE file (no RIFF/WAVE header with the \"fmt \" chunk first)"
+                                 : "a broken WAVE file (a bad format chunk, a chunk that runs past "
+                                   "the end, or no samples)");
+    }
     if (f) fclose(f);
     *holder = nullptr;
     return 0;
@@ -111,6 +117,7 @@ int ReadWaveFile(const char* path, BYTE** data, DWORD* size, WAVEFORMATEX* forma
   fclose(f);
   *holder = nullptr;
   if (!ok) {
+    if (path) TellUnusable(path, block ? "its samples cannot be read" : "too large to load");
     free(block);
     return 0;
   }

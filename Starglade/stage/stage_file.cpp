@@ -152,7 +152,11 @@ int StageData::Load_Stage(IDirect3DDevice9*, const char* path, int index) {
     MessageBoxA(nullptr, "ステージファイルがありません", "Load_Stage", MB_OK);
     return 0;
   }
-  ReadStageEntries(file, path, SpawnFromFile);
+  // A file that places nothing (cut, empty or not a stage file) is named: the stage then
+  // runs without enemies and without its intro.
+  if (ReadStageEntries(file, path, SpawnFromFile) == 0)
+    fprintf(stderr, "Load_Stage: %s: no enemy entry (no \"#\" block of \"x, y, z, scale, yaw\" "
+                    "lines); the stage has no enemies\n", path);
   fclose(file);
   return 1;
 }

@@ -143,6 +143,12 @@ Font::~Font() {
     if (sf.size) FT_Done_Size(sf.size);
 }
 
+namespace {
+bool g_noFontInstalled = false;
+}  // namespace
+
+bool NoFontInstalled() { return g_noFontInstalled; }
+
 std::unique_ptr<Font> MakeFont(const LOGFONTA& lf, const char* call) {
   if (const char* why = Refusal(lf)) {
     LogFailure(call, "%s", why);
@@ -151,7 +157,18 @@ std::unique_ptr<Font> MakeFont(const LOGFONTA& lf, const char* call) {
   auto font = std::make_unique<Font>();
   font->lf = lf;
   if (!MatchFace(lf, &font->choice)) {
-    LogFailure(call, "no font is installed");
+    // Every later font fails the same way: this is said once, with what would mend it.
+    if (!g_noFontInstalled) {
+      g_noFontInstalled = true;
+      std::string face = Cp932ToUtf8(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
+      LogFailure(call,
+                 "no font is installed: fontconfig found none of IPAGothic, IPAPGothic, "
+                 "IPAMincho, IPAPMincho (the faces that stand in for \"%s\" and the other "
+                 "Japanese faces the game names) nor any other scalable face; install the "
+                 "Debian packages fonts-ipafont-gothic, fonts-ipafont-mincho and "
+                 "fonts-dejavu-core. Text is left out",
+                 face.c_str());
+    }
     return nullptr;
   }
   FT_Face face = OpenFace(font->choice.file, font->choice.index);

@@ -70,6 +70,9 @@ struct Font {
 // Builds a font for lf: face match, size and metrics. Null (with a logged reason) when lf
 // asks for something not implemented or no font is installed.
 std::unique_ptr<Font> MakeFont(const LOGFONTA& lf, const char* call);
+// True once a font was asked for and fontconfig had none at all. MakeFont has then said so
+// in one line; the calls that fail only because no font exists fail without another.
+bool NoFontInstalled();
 // The scaled face to draw ch with: the font's own face, else a fallback; null when no face
 // has the character. *glyphIndex receives its glyph.
 ScaledFace* FaceForChar(Font* font, char32_t ch, FT_UInt* glyphIndex);

@@ -141,7 +141,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   DeviceContext* dc = LiveDC(hdc);
   Font* font = LiveFont(h);
   if (!dc || !font) {
-    plat::LogFailure("SelectObject", "%s", !dc ? "not a device context" : "not a font");
+    // A null font, when no font exists, is the font that could not be made: already said.
+    if (!dc || h || !NoFontInstalled())
+      plat::LogFailure("SelectObject", "%s", !dc ? "not a device context" : "not a font");
     return nullptr;
   }
   Font* previous = dc->font;

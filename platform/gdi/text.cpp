@@ -82,6 +82,7 @@ BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm) {
   std::lock_guard<std::recursive_mutex> lock(Lock());
   DeviceContext* dc = LiveDC(hdc);
   if (!dc || !lptm || !dc->font) {
+    if (dc && lptm && NoFontInstalled()) return FALSE;  // said once when no font was found
     plat::LogFailure("GetTextMetricsA", "%s", !dc ? "not a device context"
                                               : !lptm ? "null TEXTMETRIC" : "no font selected");
     return FALSE;
@@ -96,6 +97,7 @@ DWORD WINAPI GetGlyphOutlineA(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS
   std::lock_guard<std::recursive_mutex> lock(Lock());
   DeviceContext* dc = LiveDC(hdc);
   if (!dc || !dc->font) {
+    if (dc && NoFontInstalled()) return GDI_ERROR;  // said once when no font was found
     plat::LogFailure(call, "%s", !dc ? "not a device context" : "no font selected");
     return GDI_ERROR;
   }

@@ -44,3 +44,19 @@ if(STARGLADE_SCENES_READY)
         STARGLADE_SCENES_REFS="${STARGLADE_SCENES_TESTS}/ref")
   endif()
 endif()
+
+# Damaged data files and a machine without fonts, in whole runs of the game.
+if(STARGLADE_SCENES_READY)
+  starglade_add_gtest(unusable_files_tests
+      SOURCES ${STARGLADE_SCENES_TESTS}/unusable_files_test.cpp
+      LIBS PNG::PNG)
+  if(TARGET unusable_files_tests)
+    add_dependencies(unusable_files_tests Starglade)
+    if(TARGET demodata_run OR "tools/demodata" IN_LIST STARGLADE_DELIVERABLES)
+      add_dependencies(unusable_files_tests demodata_run)
+    endif()
+    target_compile_definitions(unusable_files_tests PRIVATE
+        STARGLADE_SCENES_GAME="$<TARGET_FILE:Starglade>"
+        STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+  endif()
+endif()
