@@ -22,6 +22,9 @@ void ForgetFontFaults();
 // written. Returns 1.
 int RenderText(IDirect3DTexture9* texture, const char* text, HDC dc, int texWidth, int wrapWidth,
                D3DCOLOR color);
+// The same into a surface already locked: width and height are the texels it may write.
+void RenderTextLocked(const D3DLOCKED_RECT& lr, int width, int height, const char* text, HDC dc,
+                      int wrapWidth, D3DCOLOR color);
 
 // The alpha of a texel of grey level g (1 to 64) in a text colour of alpha a: a - 4 (64 - g),
 // never below 0.

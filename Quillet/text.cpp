@@ -37,22 +37,15 @@ bool FetchGlyph(HDC dc, UINT code, GLYPHMETRICS* gm, std::vector<uint8_t>* bits)
 
 }  // namespace
 
-int RenderText(IDirect3DTexture9* texture, const char* text, HDC dc, int texWidth, int wrapWidth,
-               D3DCOLOR color) {
-  if (!texture || !text) return 1;
+void RenderTextLocked(const D3DLOCKED_RECT& lr, int width, int height, const char* text, HDC dc,
+                      int wrapWidth, D3DCOLOR color) {
+  if (!text) return;
   const uint32_t a = color >> 24, rgb = color & 0xFFFFFF;
   TEXTMETRICA tm{};
   if (!GetTextMetricsA(dc, &tm)) {
     tm = TEXTMETRICA{};  // the ascent stands at 0: glyphs hang from the top
     FontFaultBox(kNoTextMetrics);
   }
-  D3DSURFACE_DESC desc{};
-  if (FAILED(texture->GetLevelDesc(0, &desc))) return 1;
-  const int width = texWidth < int(desc.Width) ? texWidth : int(desc.Width);
-  const int height = int(desc.Height);
-  D3DLOCKED_RECT lr{};
-  if (FAILED(texture->LockRect(0, &lr, nullptr, D3DLOCK_DISCARD))) return 1;
-
   int penX = 0, lineOffset = 0;
   GLYPHMETRICS gm;
   std::vector<uint8_t> bits;
@@ -86,6 +79,17 @@ int RenderText(IDirect3DTexture9* texture, const char* text, HDC dc, int texWidt
     }
     penX += gm.gmCellIncX;
   }
+}
+
+int RenderText(IDirect3DTexture9* texture, const char* text, HDC dc, int texWidth, int wrapWidth,
+               D3DCOLOR color) {
+  if (!texture || !text) return 1;
+  D3DSURFACE_DESC desc{};
+  if (FAILED(texture->GetLevelDesc(0, &desc))) return 1;
+  const int width = texWidth < int(desc.Width) ? texWidth : int(desc.Width);
+  D3DLOCKED_RECT lr{};
+  if (FAILED(texture->LockRect(0, &lr, nullptr, D3DLOCK_DISCARD))) return 1;
+  RenderTextLocked(lr, width, int(desc.Height), text, dc, wrapWidth, color);
   texture->UnlockRect(0);
   return 1;
 }

@@ -63,7 +63,10 @@ int CreateWindowTexture(QLManager* self, IDirect3DTexture9** out, int width, int
   return 0;
 }
 
-void FillTexture(IDirect3DTexture9* texture, D3DCOLOR color, int width, int height) {
+// Clears the window's texture to the fill colour and renders the text into it, in one lock
+// of the texture, so that it is uploaded once per print. A null text only clears.
+void FillAndRender(IDirect3DTexture9* texture, D3DCOLOR fill, int width, int height,
+                   const char* text, HDC dc, int wrapWidth, D3DCOLOR color) {
   if (!texture) return;
   D3DSURFACE_DESC desc{};
   if (FAILED(texture->GetLevelDesc(0, &desc))) return;
@@ -73,8 +76,9 @@ void FillTexture(IDirect3DTexture9* texture, D3DCOLOR color, int width, int heig
   if (FAILED(texture->LockRect(0, &lr, nullptr, D3DLOCK_DISCARD))) return;
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch);
-    for (int x = 0; x < width; ++x) row[x] = color;
+    for (int x = 0; x < width; ++x) row[x] = fill;
   }
+  RenderTextLocked(lr, width, int(desc.Height), text, dc, wrapWidth, color);
   texture->UnlockRect(0);
 }
 
@@ -122,8 +126,8 @@ void PrintText(QLManager* self, int id, const char* text) {
   }
   self->savedFont = previous;
   const int wrap = w->frame ? int(w->frame->textArea.right - w->frame->textArea.left) : w->texWidth;
-  FillTexture(w->texture, self->fillColor, w->texWidth, w->texHeight);
-  RenderText(w->texture, text, self->dc, w->texWidth, wrap, self->textColor);
+  FillAndRender(w->texture, self->fillColor, w->texWidth, w->texHeight, text, self->dc, wrap,
+                self->textColor);
   if (self->savedFont) SelectObject(self->dc, self->savedFont);
 }
 
@@ -231,7 +235,7 @@ void DeleteAll(QLManager* self) {
 
 void ClearWindow(QLManager* self, int id) {
   if (MessageWindow* w = FindWindow(self, id))
-    FillTexture(w->texture, self->fillColor, w->texWidth, w->texHeight);
+    FillAndRender(w->texture, self->fillColor, w->texWidth, w->texHeight, nullptr, self->dc, 0, 0);
 }
 
 }  // namespace

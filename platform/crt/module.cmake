@@ -7,7 +7,9 @@ target_sources(Platform PRIVATE
 starglade_add_gtest(crt_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/encoding_test.cpp
     LIBS Platform)
-target_include_directories(crt_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
+if(TARGET crt_tests)
+  target_include_directories(crt_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
+endif()
 
 # Built as game code: its own fopen, rand and srand calls take the wrapped path.
 starglade_add_gtest(crt_game_tests

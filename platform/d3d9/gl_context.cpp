@@ -418,6 +418,11 @@ void GlContext::PresentTexture(GLuint texture, int32_t w, int32_t h) {
   if (dw > 0 && dh > 0)
     gl.BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                        (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
+  if (!plat::Driver().virtualClock) {
+    // The frame is finished, then held until it is due, then swapped: it is shown on time.
+    gl.Finish();
+    plat::AwaitFrameDue();
+  }
   SDL_GL_SwapWindow(window_);
   gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   gl.BindFramebuffer(GL_FRAMEBUFFER, fbo_);

@@ -59,6 +59,7 @@ SoundBuffer::SoundBuffer(DWORD flags, DWORD size, const WAVEFORMATEX& format)
   voice_->flags = flags;
   voice_->creator = std::this_thread::get_id();
   std::lock_guard<std::mutex> lock(MixLock());
+  PrepareResampledLocked(voice_->sound.get());
   AddVoiceLocked(voice_);
 }
 
@@ -325,6 +326,9 @@ HRESULT SoundBuffer::Unlock(LPVOID p1, DWORD n1, LPVOID p2, DWORD n2) {
     return DSERR_INVALIDPARAM;
   }
   std::lock_guard<std::mutex> lock(MixLock());
+  Sound* sound = voice_->sound.get();
+  UpdateResampledLocked(sound, uint32_t(static_cast<uint8_t*>(p1) - sound->bytes.get()), n1);
+  if (p2) UpdateResampledLocked(sound, uint32_t(static_cast<uint8_t*>(p2) - sound->bytes.get()), n2);
   ++voice_->unlocks;
   if (std::this_thread::get_id() != voice_->creator) voice_->fedByOtherThread = true;
   VoiceChanged().notify_all();

@@ -36,6 +36,79 @@ inline float Cubic(float y0, float y1, float y2, float y3, float t) {
                                          t * (3.0f * (y1 - y2) + y3 - y0)));
 }
 
+constexpr uint64_t kWholeFrame = uint64_t(1) << 32;
+// The largest resampled copy kept (floats): 32 MB, about 95 s of stereo at the device rate.
+constexpr uint64_t kMaxResampledFloats = uint64_t(1) << 23;
+
+inline float FractionOf(uint64_t pos) { return float(uint32_t(pos)) * (1.0f / 4294967296.0f); }
+
+// One channel at pos, whose four neighbours (frames f - 1 to f + 2) lie inside the buffer.
+template <int Bits, int Channels>
+inline float InteriorAt(const uint8_t* d, uint64_t pos, int ch) {
+  const uint8_t* p = d + size_t(uint32_t(pos >> 32) - 1) * Channels * (Bits / 8);
+  return Cubic(Sample<Bits>(p, ch), Sample<Bits>(p, Channels + ch),
+               Sample<Bits>(p, 2 * Channels + ch), Sample<Bits>(p, 3 * Channels + ch),
+               FractionOf(pos));
+}
+
+// One channel at count positions from pos on, step apart, added to acc (stereo frames)
+// with gain g, for both sides of a mono voice. The neighbours are gathered first, then the
+// cubic runs over whole blocks of plain arrays: a loop without branches that the compiler
+// turns into vector code.
+constexpr int kBlock = 64;
+
+// A sample as a whole number: Sample() is this times SampleScale().
+template <int Bits>
+inline int32_t RawSample(const uint8_t* d, uint32_t index) {
+  if constexpr (Bits == 16) {
+    int16_t s;
+    memcpy(&s, d + size_t(index) * 2, 2);
+    return s;
+  } else {
+    return int32_t(d[index]) - 128;
+  }
+}
+template <int Bits>
+constexpr float SampleScale() { return Bits == 16 ? 1.0f : 256.0f; }
+
+template <int Bits, int Channels>
+void InteriorBlockAdd(const uint8_t* __restrict d, uint64_t pos, uint64_t step, int count,
+                      int ch, float* __restrict acc, float gl, float gr) {
+  alignas(32) int32_t i0[kBlock], i1[kBlock], i2[kBlock], i3[kBlock];
+  alignas(32) float t[kBlock], out[kBlock];
+  for (int c = 0; c < count; ++c, pos += step) {
+    const uint8_t* p = d + size_t(uint32_t(pos >> 32) - 1) * Channels * (Bits / 8);
+    i0[c] = RawSample<Bits>(p, ch);
+    i1[c] = RawSample<Bits>(p, Channels + ch);
+    i2[c] = RawSample<Bits>(p, 2 * Channels + ch);
+    i3[c] = RawSample<Bits>(p, 3 * Channels + ch);
+    t[c] = FractionOf(pos);
+  }
+  for (int c = count; c < kBlock; ++c) i0[c] = i1[c] = i2[c] = i3[c] = 0, t[c] = 0.0f;
+  constexpr float k = SampleScale<Bits>();
+  for (int c = 0; c < kBlock; ++c)
+    out[c] = Cubic(float(i0[c]) * k, float(i1[c]) * k, float(i2[c]) * k, float(i3[c]) * k, t[c]);
+  if (Channels == 1) {
+    for (int c = 0; c < count; ++c) {
+      acc[2 * c] += out[c] * gl;
+      acc[2 * c + 1] += out[c] * gr;
+    }
+  } else {
+    const float g = ch == 0 ? gl : gr;
+    for (int c = 0; c < count; ++c) acc[2 * c + ch] += out[c] * g;
+  }
+}
+
+// Entries [k0, kEnd) of a sound's resampled copy, from its samples.
+template <int Bits, int Channels>
+void ResampleEntries(Sound* s, uint64_t k0, uint64_t kEnd) {
+  const uint8_t* d = s->bytes.get();
+  float* out = s->atDeviceRate.data();
+  for (uint64_t k = k0; k < kEnd; ++k)
+    for (int ch = 0; ch < Channels; ++ch)
+      out[k * Channels + ch] = InteriorAt<Bits, Channels>(d, k * s->step, ch);
+}
+
 // One voice's contribution to acc (frames × 2 floats). Returns the frames the cursor moved
 // (counting wraps); sets *ended when a one-shot reached its end.
 template <int Bits, int Channels>
@@ -47,6 +120,9 @@ uint64_t MixVoiceLocked(Voice* v, float* __restrict acc, uint32_t frames, float 
   const uint64_t step = (uint64_t(rate) << 32) / kDeviceRate;
   const uint64_t end = uint64_t(n) << 32;
   const bool loop = v->looping;
+  // The resampled copy serves while the voice runs at the rate it was made for.
+  const float* __restrict resampled =
+      !s.atDeviceRate.empty() && step == s.step ? s.atDeviceRate.data() : nullptr;
   const uint64_t startPos = (uint64_t(v->frame) << 32) | v->frac;
   uint64_t pos = startPos;
   uint64_t wrapped = 0;  // whole buffers passed
@@ -61,7 +137,7 @@ uint64_t MixVoiceLocked(Voice* v, float* __restrict acc, uint32_t frames, float 
   uint32_t i = 0;
   while (i < frames) {
     const uint32_t f = uint32_t(pos >> 32);
-    if (step == (uint64_t(1) << 32) && uint32_t(pos) == 0) {
+    if (step == kWholeFrame && uint32_t(pos) == 0) {
       // At the device's rate on a whole frame: the samples as they are, up to the end.
       uint32_t count = std::min(frames - i, n - f);
       const uint8_t* p = d + size_t(f) * Channels * (Bits / 8);
@@ -89,22 +165,30 @@ uint64_t MixVoiceLocked(Voice* v, float* __restrict acc, uint32_t frames, float 
       const uint64_t safeEnd = uint64_t(n - 2) << 32;  // first position needing a check
       uint64_t count = (safeEnd - pos + step - 1) / step;
       if (count > frames - i) count = frames - i;
-      for (uint64_t c = 0; c < count; ++c, ++i, pos += step) {
-        const uint32_t g = uint32_t(pos >> 32);
-        const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
-        const uint8_t* p = d + size_t(g - 1) * Channels * (Bits / 8);
-        const float l = Cubic(Sample<Bits>(p, 0), Sample<Bits>(p, Channels),
-                              Sample<Bits>(p, 2 * Channels), Sample<Bits>(p, 3 * Channels), t);
-        float r = l;
-        if constexpr (Channels == 2)
-          r = Cubic(Sample<Bits>(p, 1), Sample<Bits>(p, 3), Sample<Bits>(p, 5),
-                    Sample<Bits>(p, 7), t);
-        acc[2 * i] += l * gl;
-        acc[2 * i + 1] += r * gr;
+      if (resampled && pos % step == 0) {
+        // On the copy's grid: its entries are what the cubic below would give.
+        const float* __restrict p = resampled + (pos / step) * Channels;
+        for (uint64_t c = 0; c < count; ++c) {
+          const float l = p[c * Channels];
+          const float r = Channels == 2 ? p[c * Channels + 1] : l;
+          acc[2 * (i + c)] += l * gl;
+          acc[2 * (i + c) + 1] += r * gr;
+        }
+        i += uint32_t(count);
+        pos += count * step;
+        continue;
+      }
+      for (uint64_t c = 0; c < count;) {
+        const int block = int(std::min<uint64_t>(kBlock, count - c));
+        for (int ch = 0; ch < Channels; ++ch)
+          InteriorBlockAdd<Bits, Channels>(d, pos, step, block, ch, acc + 2 * i, gl, gr);
+        c += uint64_t(block);
+        i += uint32_t(block);
+        pos += uint64_t(block) * step;
       }
       continue;
     }
-    const float t = float(uint32_t(pos)) * (1.0f / 4294967296.0f);
+    const float t = FractionOf(pos);
     float out[2];
     for (int ch = 0; ch < Channels; ++ch)
       out[ch] = Cubic(at(int64_t(f) - 1, ch), Sample<Bits>(d, f * Channels + ch),
@@ -193,6 +277,35 @@ void SetMasterLocked(LONG volume, LONG pan) {
   g_masterRight = g * r;
 }
 
+void PrepareResampledLocked(Sound* s) {
+  s->atDeviceRate.clear();
+  s->step = 0;
+  if (s->format.nSamplesPerSec == kDeviceRate || s->frames < 4) return;
+  const uint64_t step = (uint64_t(s->format.nSamplesPerSec) << 32) / kDeviceRate;
+  const uint64_t entries = ((uint64_t(s->frames) << 32) + step - 1) / step;
+  if (entries * s->format.nChannels > kMaxResampledFloats) return;  // mixed exactly
+  s->step = step;
+  s->atDeviceRate.assign(size_t(entries) * s->format.nChannels, 0.0f);  // silence
+}
+
+void UpdateResampledLocked(Sound* s, uint32_t offset, uint32_t bytes) {
+  if (s->atDeviceRate.empty() || bytes == 0) return;
+  const uint32_t align = s->format.nBlockAlign;
+  const int64_t a = offset / align;                                    // frames written:
+  const int64_t b = (int64_t(offset) + bytes + align - 1) / align;    // [a, b)
+  // The entries on frames a - 2 to b read them; only frames 1 to n - 3 have entries.
+  const int64_t lo = std::max<int64_t>(1, a - 2);
+  const int64_t hi = std::min<int64_t>(int64_t(s->frames) - 3, b);
+  if (lo > hi) return;
+  const uint64_t k0 = ((uint64_t(lo) << 32) + s->step - 1) / s->step;
+  const uint64_t kEnd = ((uint64_t(hi + 1) << 32) + s->step - 1) / s->step;
+  const bool stereo = s->format.nChannels == 2;
+  if (s->format.wBitsPerSample == 16)
+    stereo ? ResampleEntries<16, 2>(s, k0, kEnd) : ResampleEntries<16, 1>(s, k0, kEnd);
+  else
+    stereo ? ResampleEntries<8, 2>(s, k0, kEnd) : ResampleEntries<8, 1>(s, k0, kEnd);
+}
+
 void StopLocked(Voice* v, std::vector<HANDLE>* fired) {
   if (!v->playing) return;
   v->playing = false;
@@ -234,9 +347,12 @@ void MixLocked(int16_t* out, uint32_t frames, std::vector<HANDLE>* fired,
       feeds->push_back({vp, v->unlocks});
     if (firedPosition) v->notifiedBefore = true;
   }
+  // Saturated, then rounded to the nearest (ties to even, as nearbyint): adding and taking
+  // away 1.5 × 2^23 leaves a float of this range on a whole number, without a library call.
+  const float* acc = g_acc.data();
   for (size_t i = 0; i < size_t(frames) * 2; ++i) {
-    float s = std::nearbyint(g_acc[i]);
-    out[i] = int16_t(std::clamp(s, -32768.0f, 32767.0f));
+    const float s = std::clamp(acc[i], -32768.0f, 32767.0f);
+    out[i] = int16_t((s + 12582912.0f) - 12582912.0f);
   }
 }
 

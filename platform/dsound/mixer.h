@@ -28,6 +28,13 @@ struct Sound {
   uint32_t size = 0;    // bytes
   uint32_t frames = 0;  // whole frames in size
   WAVEFORMATEX format{};
+  // A buffer at a rate other than the device's keeps its samples resampled to the device
+  // rate by the mixer's own cubic: entry k (channels floats) is the output at source
+  // position k * step, for the positions whose four neighbours lie inside the buffer (the
+  // others are mixed exactly). Kept up to date for each unlocked region, under MixLock();
+  // a voice plays from it while it runs at the format's rate on those positions.
+  std::vector<float> atDeviceRate;
+  uint64_t step = 0;  // source frames per device frame, 32.32 fixed point
 };
 
 struct NotifyPoint {
@@ -64,6 +71,11 @@ void AddVoiceLocked(const std::shared_ptr<Voice>& v);
 void RemoveVoiceLocked(const Voice* v);
 // Recomputes gainLeft/gainRight from volume and pan.
 void UpdateGainLocked(Voice* v);
+// Gives a new sound its resampled copy when its rate is not the device's (and the copy is
+// not too large). Its samples must be silence or already written.
+void PrepareResampledLocked(Sound* s);
+// Brings the resampled copy up to date for the bytes [offset, offset + bytes) just written.
+void UpdateResampledLocked(Sound* s, uint32_t offset, uint32_t bytes);
 // Stops a voice; its DSBPN_OFFSETSTOP events are appended to fired.
 void StopLocked(Voice* v, std::vector<HANDLE>* fired);
 // Signals each event (SetEvent); call without the lock.

@@ -52,6 +52,15 @@ struct ScaledFace {
   bool obliqueSynth = false;
 };
 
+// Rendered glyphs of one face, size and style, shared by every font that matches (the same
+// face file and index, em size, weight class for synthesis, italic and character set), and
+// kept a while after the last such font is deleted. Bounded in bytes: see text.cpp.
+struct GlyphCache {
+  // By format << 24 | key kind << 22 | code (CP932 code, glyph index or character).
+  std::unordered_map<uint32_t, GlyphImage> glyphs;
+  size_t bytes = 0;  // what the glyphs hold, their bitmaps and bookkeeping
+};
+
 struct Font {
   LOGFONTA lf{};
   bool stock = false;
@@ -62,8 +71,8 @@ struct Font {
   double emPx = 0;            // em height in pixels
   double emPxX = 0;           // em width in pixels (differs when lfWidth asks for it)
   TEXTMETRICA tm{};
-  // Rendered glyphs by format << 24 | code (CP932 code or glyph index).
-  std::unordered_map<uint32_t, GlyphImage> cache;
+  // The shared glyph cache of the font's face, size and style; found at the first glyph.
+  std::shared_ptr<GlyphCache> glyphs;
   ~Font();
 };
 
@@ -86,6 +95,11 @@ enum class GlyphKey { kCode = 0, kIndex = 1, kUnicode = 2 };
 // The glyph in a GGO format, rendered once and then kept in the font; null (logged) when no
 // installed face has it or FreeType fails.
 const GlyphImage* Glyph(Font* font, UINT code, UINT format, GlyphKey kind, const char* call);
+
+// The shared glyph cache for a font's face, size and style (made when there is none).
+std::shared_ptr<GlyphCache> GlyphCacheFor(const Font& font);
+// Forgets every cache that no font holds (benchmarks measure first use with this).
+void DropUnusedGlyphCaches();
 
 // ---------------------------------------------------------------- objects
 struct DeviceContext {

@@ -1,5 +1,9 @@
 // GetTextMetricsA and GetGlyphOutlineA for the font selected into a device context.
+#include <cmath>
 #include <cstring>
+#include <list>
+#include <map>
+#include <tuple>
 
 #include "gdi_internal.h"
 #include "plat.h"
@@ -7,8 +11,34 @@
 namespace plat::gdi {
 namespace {
 
-// Rendered glyphs kept per font; the cache starts over when it grows past this.
-constexpr size_t kGlyphCacheLimit = 4096;
+// A glyph cache starts over when its glyphs would hold more than this many bytes (about
+// 2,500 glyphs of the message layer's 20-pixel font).
+constexpr size_t kGlyphCacheBytes = size_t(1) << 20;
+// Caches that no font holds any more are kept, the most recently made first, up to this
+// many: a font made again for the next window finds its glyphs.
+constexpr size_t kUnusedGlyphCaches = 8;
+// What a glyph costs beside its bitmap: the image and the map's node.
+constexpr size_t kGlyphOverhead = sizeof(GlyphImage) + 48;
+
+// Face file, face index, em height and width in 1/64 pixel, bold, italic, ANSI.
+using CacheKey = std::tuple<std::string, int, long, long, bool, bool, bool>;
+
+CacheKey KeyOf(const Font& font) {
+  const int weight = font.lf.lfWeight == FW_DONTCARE ? FW_NORMAL : font.lf.lfWeight;
+  return CacheKey(font.choice.file, font.choice.index, std::lround(font.emPx * 64),
+                  std::lround(font.emPxX * 64), weight >= FW_SEMIBOLD, font.lf.lfItalic != 0,
+                  font.tm.tmCharSet == ANSI_CHARSET);
+}
+
+struct CacheRegistry {
+  std::map<CacheKey, std::weak_ptr<GlyphCache>> byKey;
+  std::list<std::shared_ptr<GlyphCache>> recent;  // keeps caches alive, newest first
+};
+
+CacheRegistry& Registry() {
+  static CacheRegistry* r = new CacheRegistry;  // lives to the end of the process
+  return *r;
+}
 
 bool IsIdentity(const MAT2* m) {
   return m->eM11.value == 1 && m->eM11.fract == 0 && m->eM12.value == 0 &&
@@ -38,11 +68,39 @@ char32_t CharOf(const Font& font, UINT code) {
 
 }  // namespace
 
+std::shared_ptr<GlyphCache> GlyphCacheFor(const Font& font) {
+  CacheRegistry& r = Registry();
+  const CacheKey key = KeyOf(font);
+  std::weak_ptr<GlyphCache>& slot = r.byKey[key];
+  std::shared_ptr<GlyphCache> cache = slot.lock();
+  if (!cache) {
+    cache = std::make_shared<GlyphCache>();
+    slot = cache;
+  }
+  // The newest at the front; beyond the few kept, a cache lives only as long as its fonts.
+  r.recent.remove(cache);
+  r.recent.push_front(cache);
+  if (r.recent.size() > kUnusedGlyphCaches) r.recent.pop_back();
+  for (auto it = r.byKey.begin(); it != r.byKey.end();)
+    it = it->second.expired() ? r.byKey.erase(it) : std::next(it);
+  return cache;
+}
+
+void DropUnusedGlyphCaches() {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  CacheRegistry& r = Registry();
+  r.recent.clear();
+  for (auto it = r.byKey.begin(); it != r.byKey.end();)
+    it = it->second.expired() ? r.byKey.erase(it) : std::next(it);
+}
+
 const GlyphImage* Glyph(Font* font, UINT code, UINT format, GlyphKey kind, const char* call) {
   if (code > 0x3FFFFF) code = 0x3FFFFF;  // beyond every key space: names nothing
   uint32_t key = (format << 24) | (uint32_t(kind) << 22) | code;
-  auto it = font->cache.find(key);
-  if (it != font->cache.end()) return &it->second;
+  if (!font->glyphs) font->glyphs = GlyphCacheFor(*font);
+  GlyphCache& cache = *font->glyphs;
+  auto it = cache.glyphs.find(key);
+  if (it != cache.glyphs.end()) return &it->second;
 
   ScaledFace* sf = nullptr;
   FT_UInt gi = 0;
@@ -68,8 +126,13 @@ const GlyphImage* Glyph(Font* font, UINT code, UINT format, GlyphKey kind, const
   }
   GlyphImage image;
   if (!RenderGlyph(font, sf, gi, format, &image)) return nullptr;
-  if (font->cache.size() >= kGlyphCacheLimit) font->cache.clear();
-  return &font->cache.emplace(key, std::move(image)).first->second;
+  const size_t cost = image.bits.capacity() + kGlyphOverhead;
+  if (cache.bytes + cost > kGlyphCacheBytes) {
+    cache.glyphs.clear();
+    cache.bytes = 0;
+  }
+  cache.bytes += cost;
+  return &cache.glyphs.emplace(key, std::move(image)).first->second;
 }
 
 }  // namespace plat::gdi

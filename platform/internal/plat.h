@@ -44,6 +44,7 @@ struct DriverConfig {
   uint64_t shotEvery = 0;           // STARGLADE_SHOT_EVERY
   std::string audioOut;             // STARGLADE_AUDIO_OUT
   bool logBoxes = false;            // STARGLADE_BOXES=log
+  std::string swapLog;              // STARGLADE_SWAP_LOG
 };
 // Read once from the environment, on first use.
 const DriverConfig& Driver();
@@ -68,6 +69,10 @@ void RemoveClockListener(ClockListener fn, void* user);
 bool WantFrameShot();
 void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown);
 void FrameDone();
+// Real clock: holds a finished frame until its due time, so that the swap right after it
+// shows the frame on the pacer's schedule; the FrameDone that follows does not wait again.
+// Virtual clock: returns at once.
+void AwaitFrameDue();
 uint64_t FrameCount();
 // Virtual clock only: from the next Present on, each Present advances the clock by `rate`
 // frame periods, one period at a time (1 is normal). The journal's "clock rate" lines set it.

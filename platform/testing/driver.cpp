@@ -45,6 +45,7 @@ DriverConfig Read() {
   }
   c.shotEvery = ParseCount("STARGLADE_SHOT_EVERY", Env("STARGLADE_SHOT_EVERY"));
   c.audioOut = Env("STARGLADE_AUDIO_OUT");
+  c.swapLog = Env("STARGLADE_SWAP_LOG");
   c.logBoxes = Env("STARGLADE_BOXES") == "log";
   return c;
 }

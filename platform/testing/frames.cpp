@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,8 @@ std::atomic<uint32_t> g_clockRate{1};
 std::atomic<FrameObserver> g_observer{nullptr};
 std::atomic<bool> g_shootNext{false};
 testing::Pacer g_pacer;  // real clock only
+bool g_awaited = false;  // the frame being presented has waited for its due time
+FILE* g_swapLog = nullptr;
 
 bool MakeDirs(const std::string& dir) {
   std::string path;
@@ -37,9 +40,35 @@ bool MakeDirs(const std::string& dir) {
   return true;
 }
 
+// Sleeps to just before the due time, then yields until it: a sleep alone wakes up late by
+// as much as the scheduler likes (milliseconds on a busy machine), which the shown frame
+// would inherit.
+constexpr uint64_t kSpinUs = 1500;
+
 void Pace() {
-  uint64_t wait = testing::PaceWait(&g_pacer, NowUs());
-  if (wait) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+  const uint64_t now = NowUs();
+  const uint64_t wait = testing::PaceWait(&g_pacer, now);
+  if (!wait) return;
+  const uint64_t due = now + wait;
+  if (wait > kSpinUs) std::this_thread::sleep_for(std::chrono::microseconds(wait - kSpinUs));
+  while (NowUs() < due) std::this_thread::yield();
+}
+
+// STARGLADE_SWAP_LOG: one line per Present, the frame's number and the clock's microseconds
+// when its picture was handed to the window.
+void LogSwap(uint64_t frame) {
+  const DriverConfig& c = Driver();
+  if (c.swapLog.empty()) return;
+  if (!g_swapLog) {
+    g_swapLog = fopen(c.swapLog.c_str(), "w");
+    if (!g_swapLog) {
+      LogFailure("STARGLADE_SWAP_LOG", "cannot write %s: %s", c.swapLog.c_str(), strerror(errno));
+      return;
+    }
+    setvbuf(g_swapLog, nullptr, _IOLBF, 0);
+  }
+  fprintf(g_swapLog, "%llu %llu\n", static_cast<unsigned long long>(frame),
+          static_cast<unsigned long long>(NowUs()));
 }
 
 }  // namespace
@@ -78,6 +107,7 @@ void ResetFramesForTest() {
   g_clockFrames = 0;
   g_clockRate = 1;
   g_pacer = testing::Pacer{};
+  g_awaited = false;
 }
 
 }  // namespace testing
@@ -123,6 +153,12 @@ void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown) {
     LogFailure("SaveFrameShot", "%s: %s", path.c_str(), image.message);
 }
 
+void AwaitFrameDue() {
+  if (Driver().virtualClock) return;
+  Pace();
+  g_awaited = true;
+}
+
 void FrameDone() {
   const DriverConfig& c = Driver();
   uint64_t n;
@@ -130,6 +166,7 @@ void FrameDone() {
     std::lock_guard<std::mutex> lock(g_frameLock);
     n = ++g_frames;
   }
+  LogSwap(n);
   if (c.virtualClock) {
     // A journal's clock rate moves the clock by several frame periods, one period at a time,
     // so that the clock's listeners (the mixer, the streams) see ordinary steps.
@@ -137,7 +174,9 @@ void FrameDone() {
       uint64_t m = ++g_clockFrames;
       AdvanceVirtualClock(testing::FrameTimeUs(m) - testing::FrameTimeUs(m - 1));
     }
-  } else
+  } else if (g_awaited)
+    g_awaited = false;  // held before its swap already
+  else
     Pace();  // only the presenting thread calls FrameDone
   g_shootNext = false;
   ReplayJournal();

@@ -405,6 +405,47 @@ TEST_F(MixerTest, OtherRatesAreResampledToTheDevice) {
   }
 }
 
+TEST_F(MixerTest, ResampledCopyMatchesTheCubicOfEverySample) {
+  // A 22,050 Hz buffer plays from the copy resampled at unlock; one whose format says
+  // 22,051 Hz, set to 22,050, runs the cubic on every sample at the same step. Both must
+  // give the same output, across a region rewritten while playing, the loop point and the
+  // end of a one-shot.
+  struct Case {
+    WORD channels, bits;
+    bool loop;
+  };
+  for (const Case k : {Case{1, 16, true}, Case{1, 16, false}, Case{2, 8, true}}) {
+    const WAVEFORMATEX base = Pcm(k.channels, 22050, k.bits);
+    std::vector<uint8_t> bytes(3000 * base.nBlockAlign);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 73 + (i >> 5) * 11);
+    auto run = [&](DWORD formatRate) {
+      WAVEFORMATEX f = Pcm(k.channels, formatRate, k.bits);
+      IDirectSoundBuffer* b = Make(DSBCAPS_CTRLFREQUENCY, f, bytes.data(), DWORD(bytes.size()));
+      EXPECT_EQ(DS_OK, b->SetFrequency(22050));
+      const size_t from = Captured().size();
+      EXPECT_EQ(DS_OK, b->Play(0, 0, k.loop ? DSBPLAY_LOOPING : 0));
+      AdvanceFrames(2000);  // the cursor at source frame 1000
+      void* p1;
+      DWORD n1;
+      EXPECT_EQ(DS_OK, b->Lock(2000 * f.nBlockAlign, 400 * f.nBlockAlign, &p1, &n1, nullptr, nullptr, 0));
+      for (DWORD i = 0; i < n1; ++i) static_cast<uint8_t*>(p1)[i] = uint8_t(255 - i * 5);
+      EXPECT_EQ(DS_OK, b->Unlock(p1, n1, nullptr, 0));
+      AdvanceFrames(6000);  // past the end of the 6000 device frames of the buffer
+      b->Stop();
+      std::vector<int16_t> c = Captured();
+      return std::vector<int16_t>(c.begin() + long(from), c.end());
+    };
+    const std::vector<int16_t> copied = run(22050), exact = run(22051);
+    ASSERT_EQ(copied.size(), 8000u * 2);
+    ASSERT_EQ(exact.size(), copied.size());
+    for (size_t i = 0; i < copied.size(); ++i)
+      ASSERT_EQ(copied[i], exact[i]) << "sample " << i << ", " << k.channels << " channels, "
+                                     << k.bits << " bits, loop " << k.loop;
+    // The rewritten region is heard (the second half of the first pass is not silence).
+    EXPECT_NE(0, *std::max_element(copied.begin() + 4000 * 2, copied.begin() + 4800 * 2));
+  }
+}
+
 TEST_F(MixerTest, CreationRefusesWhatItCannotPlay) {
   WAVEFORMATEX good = Pcm(2, 44100, 16);
   WAVEFORMATEX floatFmt = good;

@@ -253,4 +253,67 @@ TEST(GdiGlyphOutline, FailuresReturnGdiError) {
   EXPECT_EQ(buf[0], 0x77);
 }
 
+TEST(GdiGlyphCache, SharedByFontsOfTheSameFaceSizeAndStyle) {
+  using plat::gdi::LiveFont;
+  const UINT kan = Code("漢");
+  FontDC first(Font(20, kGothic));
+  const Fetched drawn = Fetch(first.dc(), kan);
+  ASSERT_NE(drawn.queried, GDI_ERROR);
+  const std::shared_ptr<plat::gdi::GlyphCache> cache = LiveFont(first.font())->glyphs;
+  ASSERT_TRUE(cache);
+  {
+    // A second font of the same face, size and style draws from the first one's glyphs.
+    FontDC second(Font(20, kGothic));
+    const size_t held = cache->glyphs.size();
+    const Fetched again = Fetch(second.dc(), kan);
+    EXPECT_EQ(LiveFont(second.font())->glyphs, cache);
+    EXPECT_EQ(cache->glyphs.size(), held);
+    EXPECT_EQ(again.bits, drawn.bits);
+    EXPECT_EQ(memcmp(&again.gm, &drawn.gm, sizeof again.gm), 0);
+  }
+  // Another size, weight, slant, width or character set has glyphs of its own.
+  struct Case {
+    const char* what;
+    HFONT font;
+  } others[] = {
+      {"height 21", Font(21, kGothic)},
+      {"bold", Font(20, kGothic, SHIFTJIS_CHARSET, 0, FW_BOLD)},
+      {"italic", Font(20, kGothic, SHIFTJIS_CHARSET, 0, FW_NORMAL, TRUE)},
+      {"width 7", Font(20, kGothic, SHIFTJIS_CHARSET, 7)},
+      {"ANSI", Font(20, kGothic, ANSI_CHARSET)},
+  };
+  for (const Case& c : others) {
+    SCOPED_TRACE(c.what);
+    FontDC other(c.font);
+    ASSERT_NE(Fetch(other.dc(), 'A').queried, GDI_ERROR);
+    EXPECT_NE(LiveFont(other.font())->glyphs, cache);
+  }
+}
+
+TEST(GdiGlyphCache, OutlivesItsFontsAndStaysBounded) {
+  using plat::gdi::LiveFont;
+  std::weak_ptr<plat::gdi::GlyphCache> kept;
+  {
+    FontDC f(Font(-31, kGothic));
+    ASSERT_NE(Fetch(f.dc(), Code("字")).queried, GDI_ERROR);
+    kept = LiveFont(f.font())->glyphs;
+  }
+  // The font made again for the next window finds its glyphs.
+  FontDC again(Font(-31, kGothic));
+  ASSERT_NE(Fetch(again.dc(), Code("字")).queried, GDI_ERROR);
+  EXPECT_EQ(LiveFont(again.font())->glyphs, kept.lock());
+  // Two thousand kanji at this size hold more than a cache may: it starts over instead.
+  const std::shared_ptr<plat::gdi::GlyphCache> cache = LiveFont(again.font())->glyphs;
+  size_t most = 0, fetched = 0;
+  for (UINT lead = 0x88; lead <= 0x98 && fetched < 2000; ++lead)
+    for (UINT trail = 0x40; trail <= 0xFC && fetched < 2000; ++trail) {
+      if (trail == 0x7F || Fetch(again.dc(), lead << 8 | trail).queried == GDI_ERROR) continue;
+      ++fetched;
+      most = std::max(most, cache->bytes);
+    }
+  EXPECT_EQ(fetched, 2000u);
+  EXPECT_GT(most, size_t(900) << 10);
+  EXPECT_LE(most, size_t(1) << 20);
+}
+
 }  // namespace
