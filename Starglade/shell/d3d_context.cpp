@@ -30,6 +30,80 @@ void DropSurfaces(D3DContext* c) {
   c->backBuffer = nullptr;
 }
 
+// The device state the scenes set and rely on (a camera set once on entry, the stage's fog,
+// lighting switched on for a whole scene, the letterbox viewport): Reset returns all of it to
+// Direct3D's defaults, so it is read before Reset and set again after it, and the frame after
+// the reset is drawn as the frame before the loss was.
+const D3DRENDERSTATETYPE kKeptRenderStates[] = {
+    D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE,      D3DRS_CULLMODE,
+    D3DRS_LIGHTING,         D3DRS_NORMALIZENORMALS,  D3DRS_AMBIENT,
+    D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,          D3DRS_DESTBLEND,
+    D3DRS_ALPHATESTENABLE,  D3DRS_ALPHAREF,          D3DRS_ALPHAFUNC,
+    D3DRS_FOGENABLE,        D3DRS_RANGEFOGENABLE,    D3DRS_FOGCOLOR,
+    D3DRS_FOGVERTEXMODE,    D3DRS_FOGTABLEMODE,      D3DRS_FOGSTART,
+    D3DRS_FOGEND,           D3DRS_POINTSPRITEENABLE, D3DRS_POINTSCALEENABLE,
+    D3DRS_POINTSIZE,        D3DRS_POINTSIZE_MIN,     D3DRS_POINTSCALE_A,
+    D3DRS_POINTSCALE_B,     D3DRS_POINTSCALE_C,
+};
+const D3DTEXTURESTAGESTATETYPE kKeptStageStates[] = {
+    D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+    D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
+};
+const D3DSAMPLERSTATETYPE kKeptSamplerStates[] = {
+    D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER, D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV,
+};
+constexpr DWORD kKeptStages = 2;
+constexpr int kRenderCount = sizeof kKeptRenderStates / sizeof kKeptRenderStates[0];
+constexpr int kStageCount = sizeof kKeptStageStates / sizeof kKeptStageStates[0];
+constexpr int kSamplerCount = sizeof kKeptSamplerStates / sizeof kKeptSamplerStates[0];
+
+struct KeptState {
+  DWORD render[kRenderCount];
+  DWORD stage[kKeptStages][kStageCount];
+  DWORD sampler[kSamplerCount];
+  D3DMATRIX world, view, projection;
+  D3DVIEWPORT9 viewport;
+  D3DMATERIAL9 material;
+  D3DLIGHT9 light;
+  BOOL lightOn;
+  bool haveLight;  // light 0 was set
+  DWORD fvf;
+};
+
+void KeepState(IDirect3DDevice9* d, KeptState* k) {
+  for (int i = 0; i < kRenderCount; ++i) d->GetRenderState(kKeptRenderStates[i], &k->render[i]);
+  for (DWORD st = 0; st < kKeptStages; ++st)
+    for (int i = 0; i < kStageCount; ++i)
+      d->GetTextureStageState(st, kKeptStageStates[i], &k->stage[st][i]);
+  for (int i = 0; i < kSamplerCount; ++i) d->GetSamplerState(0, kKeptSamplerStates[i], &k->sampler[i]);
+  d->GetTransform(D3DTS_WORLD, &k->world);
+  d->GetTransform(D3DTS_VIEW, &k->view);
+  d->GetTransform(D3DTS_PROJECTION, &k->projection);
+  d->GetViewport(&k->viewport);
+  d->GetMaterial(&k->material);
+  k->haveLight = SUCCEEDED(d->GetLight(0, &k->light)) &&
+                 SUCCEEDED(d->GetLightEnable(0, &k->lightOn));
+  d->GetFVF(&k->fvf);
+}
+
+void RestoreState(IDirect3DDevice9* d, const KeptState& k) {
+  for (int i = 0; i < kRenderCount; ++i) d->SetRenderState(kKeptRenderStates[i], k.render[i]);
+  for (DWORD st = 0; st < kKeptStages; ++st)
+    for (int i = 0; i < kStageCount; ++i)
+      d->SetTextureStageState(st, kKeptStageStates[i], k.stage[st][i]);
+  for (int i = 0; i < kSamplerCount; ++i) d->SetSamplerState(0, kKeptSamplerStates[i], k.sampler[i]);
+  d->SetTransform(D3DTS_WORLD, &k.world);
+  d->SetTransform(D3DTS_VIEW, &k.view);
+  d->SetTransform(D3DTS_PROJECTION, &k.projection);
+  d->SetViewport(&k.viewport);
+  d->SetMaterial(&k.material);
+  if (k.haveLight) {
+    d->SetLight(0, &k.light);
+    d->LightEnable(0, k.lightOn);
+  }
+  d->SetFVF(k.fvf);
+}
+
 }  // namespace
 
 int InitDirect3D(HWND window, const InitAppSettings* settings, D3DContext* c) {
@@ -120,20 +194,51 @@ void SetDefaultRenderState(D3DContext* c) {
   d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
 }
 
-int ResetDevice(D3DContext* c) {
-  if (c->sprite) c->sprite->OnLostDevice();
-  DropSurfaces(c);
-  HRESULT hr = c->device->Reset(&c->present);
-  TakeSurfaces(c, false);
-  if (FAILED(hr)) {
-    // Still lost (or not resettable yet): the next failed Present brings another attempt.
-    if (hr != D3DERR_DEVICELOST)
-      fprintf(stderr, "[Starglade] the device could not be reset (0x%08X)\n", unsigned(hr));
-    return 0;
+bool AddDeviceResource(D3DContext* c, CDeviceResource* holder) {
+  if (!holder) return false;
+  for (int i = 0; i < c->deviceResourceCount; ++i)
+    if (c->deviceResources[i] == holder) return true;
+  if (c->deviceResourceCount >= kMaxDeviceResources) {
+    fprintf(stderr, "[Starglade] more than %d holders of default-pool resources\n",
+            kMaxDeviceResources);
+    return false;
   }
+  c->deviceResources[c->deviceResourceCount++] = holder;
+  return true;
+}
+
+int ResetDevice(D3DContext* c) {
+  IDirect3DDevice9* d = c->device;
+  KeptState kept;
+  KeepState(d, &kept);
+  // Nothing the game made may stay bound: the device draws into its own surfaces again and
+  // holds no texture or buffer, so what the holders let go of is gone.
+  IDirect3DSurface9* bound = nullptr;
+  if (c->backBuffer && SUCCEEDED(d->GetRenderTarget(0, &bound))) {
+    // Only when it is another: binding a target resets the viewport.
+    if (bound != c->backBuffer) d->SetRenderTarget(0, c->backBuffer);
+    bound->Release();
+  }
+  bound = nullptr;
+  if (c->depthSurface && SUCCEEDED(d->GetDepthStencilSurface(&bound))) {
+    if (bound != c->depthSurface) d->SetDepthStencilSurface(c->depthSurface);
+    bound->Release();
+  }
+  for (DWORD stage = 0; stage < 8; ++stage) d->SetTexture(stage, nullptr);
+  d->SetStreamSource(0, nullptr, 0, 0);
+  d->SetIndices(nullptr);
+  if (c->sprite) c->sprite->OnLostDevice();
+  for (int i = 0; i < c->deviceResourceCount; ++i) c->deviceResources[i]->OnLostDevice();
+  DropSurfaces(c);
+  HRESULT hr = d->Reset(&c->present);
+  TakeSurfaces(c, false);
+  // Still lost, or not resettable yet: the next failed Present brings another attempt. The
+  // device has already said why, in one line.
+  if (FAILED(hr)) return 0;
   if (c->sprite) c->sprite->OnResetDevice();
-  // A reset device starts from Direct3D's defaults again; every scene expects ours.
-  SetDefaultRenderState(c);
+  for (int i = 0; i < c->deviceResourceCount; ++i) c->deviceResources[i]->OnResetDevice(d);
+  // A reset device starts from Direct3D's defaults again; the scenes expect what they set.
+  RestoreState(d, kept);
   return 1;
 }
 

@@ -6,6 +6,8 @@
 
 #include "shell/joystick.h"
 #include "shell/shell.h"
+#include "stage/stage_types.h"
+#include "toolkit/toolkit.h"
 
 InitAppSettings* g_AppSettings = nullptr;
 SceneFunc g_CurrentScene = nullptr;
@@ -44,6 +46,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
     return kExitFailure;
   }
   g_RenderDevice = context.device;
+  // The game's holders of default-pool resources, let go and made again around a reset.
+  AddDeviceResource(&context, &g_RenderTarget);
+  AddDeviceResource(&context, &g_EdgeOutline);
+  AddDeviceResource(&context, StageDeviceResource());
 
   if (!InitDS(&g_SoundDevice, window, &g_PrimarySoundBuffer))
     MessageBoxA(nullptr, "InitDirectSound", "FAILED", MB_OK);

@@ -20,6 +20,19 @@ namespace {
 
 bool g_StageLoaded = false;
 
+class StageDeviceObjects final : public CDeviceResource {
+ public:
+  void OnLostDevice() override {
+    if (g_StageSprite) g_StageSprite->OnLostDevice();
+    if (g_StageFont) g_StageFont->OnLostDevice();
+  }
+  void OnResetDevice(IDirect3DDevice9*) override {
+    if (g_StageSprite) g_StageSprite->OnResetDevice();
+    if (g_StageFont) g_StageFont->OnResetDevice();
+  }
+};
+StageDeviceObjects g_StageDeviceObjects;
+
 // Sound copies that stage objects made of the stage's slots; released with the stage.
 constexpr int kMaxKeptCopies = 512;
 IDirectSoundBuffer8* g_KeptCopies[kMaxKeptCopies];
@@ -77,6 +90,8 @@ int CreateStageFont(IDirect3DDevice9* device, ID3DXFont** out, int height, int b
   }
   return SUCCEEDED(D3DXCreateFontIndirect(device, &font, out)) ? 1 : 0;
 }
+
+CDeviceResource* StageDeviceResource() { return &g_StageDeviceObjects; }
 
 int InitStage(IDirect3DDevice9* device) {
   const std::string w = WorkingDirectory();

@@ -111,6 +111,10 @@ int InitStage(IDirect3DDevice9* device);
 void ReleaseStage();
 int CreateStageFont(IDirect3DDevice9* device, ID3DXFont** out, int height, int bold,
                     BYTE italic, const char* face);
+// The stage's own sprite and font, told of a device reset (their lost and reset
+// notifications); nothing while no stage is loaded.
+class CDeviceResource;
+CDeviceResource* StageDeviceResource();
 
 // Hands a sound copy made from a stage slot (CreateDuplicateBuffer) to the stage, which
 // releases it with the stage's sounds. Objects that die earlier leave their copy here, so a

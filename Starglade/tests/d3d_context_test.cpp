@@ -51,7 +51,29 @@ void ExpectDefaultState(IDirect3DDevice9* d, const char* when) {
   EXPECT_TRUE(on);
 }
 
-TEST(D3DContextTest, DefaultStateHoldsAfterCreationAndAfterAReset) {
+// A holder of one default-pool texture, as the game's render target is: let go before each
+// Reset, made again after the one that succeeds.
+struct TextureHolder final : CDeviceResource {
+  IDirect3DDevice9* device = nullptr;
+  IDirect3DTexture9* texture = nullptr;
+  int lost = 0, reset = 0;
+  void Make(IDirect3DDevice9* d) {
+    ASSERT_EQ(d->CreateTexture(64, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                               D3DPOOL_DEFAULT, &texture, nullptr),
+              D3D_OK);
+  }
+  void OnLostDevice() override {
+    ++lost;
+    if (texture) texture->Release();
+    texture = nullptr;
+  }
+  void OnResetDevice(IDirect3DDevice9* d) override {
+    ++reset;
+    Make(d);
+  }
+};
+
+TEST(D3DContextTest, DefaultStateAfterCreationAndTheScenesStateKeptOverAReset) {
   // The device is lost from its first Present on, for two frames.
   setenv("STARGLADE_LOSE_DEVICE", "1,2", 1);
   InitAppSettings s = Settings();
@@ -65,16 +87,56 @@ TEST(D3DContextTest, DefaultStateHoldsAfterCreationAndAfterAReset) {
   EXPECT_EQ(c.present.AutoDepthStencilFormat, D3DFMT_D16);
   ExpectDefaultState(c.device, "after InitDirect3D");
 
+  TextureHolder holder;
+  holder.Make(c.device);
+  EXPECT_TRUE(AddDeviceResource(&c, &holder));
+  EXPECT_TRUE(AddDeviceResource(&c, &holder));  // listed once
+  // The texture is still bound when the device is lost: the reset lets go of it all the same.
+  c.device->SetTexture(0, holder.texture);
+
+  // What a scene sets on entry and relies on for the rest of it.
   c.device->SetRenderState(D3DRS_LIGHTING, TRUE);
+  c.device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  D3DMATRIX projection = {};
+  projection._11 = 2.0f;
+  projection._22 = 3.0f;
+  projection._33 = 1.0f;
+  projection._34 = 1.0f;
+  c.device->SetTransform(D3DTS_PROJECTION, &projection);
+  D3DVIEWPORT9 letterbox = {0, 20, 320, 200, 0.0f, 1.0f};
+  c.device->SetViewport(&letterbox);
+
   EXPECT_EQ(c.device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
   EXPECT_EQ(ResetDevice(&c), 0);  // still lost: tried again after the next failed Present
+  EXPECT_EQ(holder.lost, 1);
+  EXPECT_EQ(holder.reset, 0);
   EXPECT_EQ(c.device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
   EXPECT_EQ(ResetDevice(&c), 1);
+  EXPECT_EQ(holder.lost, 2);
+  EXPECT_EQ(holder.reset, 1);
+  ASSERT_NE(holder.texture, nullptr);
   ASSERT_NE(c.backBuffer, nullptr);
   ASSERT_NE(c.depthSurface, nullptr);
+
+  // The scene's state is as it was; the rest is the default state.
+  DWORD v = 0;
+  c.device->GetRenderState(D3DRS_LIGHTING, &v);
+  EXPECT_EQ(v, DWORD(TRUE));
+  c.device->GetRenderState(D3DRS_FOGENABLE, &v);
+  EXPECT_EQ(v, DWORD(TRUE));
+  D3DMATRIX got = {};
+  c.device->GetTransform(D3DTS_PROJECTION, &got);
+  EXPECT_EQ(got._11, 2.0f);
+  EXPECT_EQ(got._22, 3.0f);
+  D3DVIEWPORT9 vp = {};
+  c.device->GetViewport(&vp);
+  EXPECT_EQ(vp.Y, 20u);
+  EXPECT_EQ(vp.Height, 200u);
+  c.device->SetRenderState(D3DRS_LIGHTING, FALSE);
   ExpectDefaultState(c.device, "after ResetDevice");
   EXPECT_EQ(c.device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
+  holder.OnLostDevice();
   ReleaseDirect3D(&c);
   EXPECT_EQ(c.device, nullptr);
   DestroyWindow(window);

@@ -53,3 +53,18 @@ if(TARGET program_surroundings_tests)
       STARGLADE_PROGRAM="$<TARGET_FILE:Starglade>"
       STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
 endif()
+
+# A lost device in every scene: the program with the demo data, through input journals.
+if("tools/demodata" IN_LIST STARGLADE_DELIVERABLES)
+  find_package(PNG REQUIRED)
+  starglade_add_gtest(device_loss_tests
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/device_loss_test.cpp
+      LIBS PNG::PNG TIMEOUT 1800 COST 5000)
+  if(TARGET device_loss_tests)
+    add_dependencies(device_loss_tests Starglade demodata_run)
+    target_include_directories(device_loss_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+    target_compile_definitions(device_loss_tests PRIVATE
+        STARGLADE_PROGRAM="$<TARGET_FILE:Starglade>"
+        STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+  endif()
+endif()

@@ -27,12 +27,13 @@ constexpr D3DCOLOR kLineColour = 0x64000000;
 
 CEdgeOutline::CEdgeOutline()
     : vertexBuffer(nullptr), indexBuffer(nullptr), vertexCount(0), indexCount(0),
-      edgeBuffer(nullptr), positions(nullptr), faces(nullptr), front(nullptr), lineCount(0) {}
+      edgeBuffer(nullptr), positions(nullptr), faces(nullptr), front(nullptr), lineCount(0),
+      keptVertices(nullptr), keptIndices(nullptr), keptVertexDesc{}, keptIndexDesc{} {}
 
 CEdgeOutline::~CEdgeOutline() { Release(); }
 
 BOOL CEdgeOutline::Create(IDirect3DDevice9* device, ID3DXMesh* mesh) {
-  if (vertexBuffer || indexBuffer || edgeBuffer || positions) Release();  // made twice: no leak
+  if (vertexBuffer || indexBuffer || edgeBuffer || positions || keptVertices) Release();  // made twice: no leak
   if (!device || !mesh) return 0;
   ID3DXMesh* clone = nullptr;
   if (FAILED(mesh->CloneMeshFVF(0, D3DFVF_XYZ | D3DFVF_NORMAL, device, &clone)) || !clone)
@@ -195,7 +196,81 @@ void CEdgeOutline::Draw(IDirect3DDevice9* device, D3DXMATRIX world) {
   device->SetTransform(D3DTS_WORLD, &world);
 }
 
+namespace {
+
+// A copy of a whole buffer's bytes, or null when it cannot be read.
+template <class Buffer>
+BYTE* CopyOut(Buffer* buffer, UINT size) {
+  void* p = nullptr;
+  BYTE* copy = new (std::nothrow) BYTE[size ? size : 1];
+  if (!copy || FAILED(buffer->Lock(0, 0, &p, D3DLOCK_READONLY))) {
+    delete[] copy;
+    return nullptr;
+  }
+  memcpy(copy, p, size);
+  buffer->Unlock();
+  return copy;
+}
+
+template <class Buffer>
+bool CopyIn(Buffer* buffer, const BYTE* bytes, UINT size) {
+  void* p = nullptr;
+  if (FAILED(buffer->Lock(0, 0, &p, 0))) return false;
+  memcpy(p, bytes, size);
+  buffer->Unlock();
+  return true;
+}
+
+}  // namespace
+
+void CEdgeOutline::OnLostDevice() {
+  if (!vertexBuffer || !indexBuffer || !edgeBuffer || !faces) return;  // nothing prepared
+  bool ok = SUCCEEDED(vertexBuffer->GetDesc(&keptVertexDesc)) &&
+            SUCCEEDED(indexBuffer->GetDesc(&keptIndexDesc));
+  if (ok) {
+    keptVertices = CopyOut(vertexBuffer, keptVertexDesc.Size);
+    keptIndices = CopyOut(indexBuffer, keptIndexDesc.Size);
+  }
+  if (!ok || !keptVertices || !keptIndices) {
+    fprintf(stderr, "CEdgeOutline: the prepared mesh cannot be kept over the reset; no outline\n");
+    Release();
+    return;
+  }
+  edgeBuffer->Release();
+  vertexBuffer->Release();
+  indexBuffer->Release();
+  edgeBuffer = nullptr;
+  vertexBuffer = nullptr;
+  indexBuffer = nullptr;
+}
+
+void CEdgeOutline::OnResetDevice(IDirect3DDevice9* device) {
+  if (!keptVertices || !keptIndices) return;
+  const D3DVERTEXBUFFER_DESC& vd = keptVertexDesc;
+  const D3DINDEXBUFFER_DESC& id = keptIndexDesc;
+  DWORD faceCount = indexCount / 3;
+  bool ok =
+      SUCCEEDED(device->CreateVertexBuffer(vd.Size, vd.Usage, vd.FVF, vd.Pool, &vertexBuffer,
+                                           nullptr)) &&
+      CopyIn(vertexBuffer, keptVertices, vd.Size) &&
+      SUCCEEDED(device->CreateIndexBuffer(id.Size, id.Usage, id.Format, id.Pool, &indexBuffer,
+                                          nullptr)) &&
+      CopyIn(indexBuffer, keptIndices, id.Size) &&
+      SUCCEEDED(device->CreateVertexBuffer(faceCount * 6 * sizeof(LineVertex), D3DUSAGE_WRITEONLY,
+                                           kLineFVF, D3DPOOL_DEFAULT, &edgeBuffer, nullptr));
+  delete[] keptVertices;
+  delete[] keptIndices;
+  keptVertices = keptIndices = nullptr;
+  if (!ok) {
+    fprintf(stderr, "CEdgeOutline: the buffers cannot be made again after the reset; no outline\n");
+    Release();
+  }
+}
+
 void CEdgeOutline::Release() {
+  delete[] keptVertices;
+  delete[] keptIndices;
+  keptVertices = keptIndices = nullptr;
   delete[] positions;
   positions = nullptr;
   delete[] faces;

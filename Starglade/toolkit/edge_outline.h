@@ -5,6 +5,8 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
+#include "toolkit/device_resource.h"
+
 // The neighbour index that means "no face across this edge"; a mesh may have at most
 // kNoNeighbour faces.
 constexpr DWORD kNoNeighbour = 0xFFFF;
@@ -14,7 +16,7 @@ struct EdgeFace {
   D3DXVECTOR3 edge[3][2];  // model-space endpoints of each edge
 };
 
-class CEdgeOutline {
+class CEdgeOutline : public CDeviceResource {
  public:
   CEdgeOutline();
   ~CEdgeOutline();
@@ -25,6 +27,11 @@ class CEdgeOutline {
   // Draw with the device's world transform set to world; lighting off, blending on.
   void Draw(IDirect3DDevice9* device, D3DXMATRIX world);
   void Release();
+  // The three buffers live in the default pool: before a reset the prepared copy is kept in
+  // memory and the buffers are let go; after it they are made again from that copy (the
+  // neighbours and the arrays stay as they are).
+  void OnLostDevice() override;
+  void OnResetDevice(IDirect3DDevice9* device) override;
 
   IDirect3DVertexBuffer9* vertexBuffer;
   IDirect3DIndexBuffer9* indexBuffer;
@@ -35,6 +42,11 @@ class CEdgeOutline {
   EdgeFace* faces;
   BOOL* front;
   DWORD lineCount;  // lines in the last Draw
+  // Between OnLostDevice and OnResetDevice: the prepared copy's bytes and descriptions.
+  BYTE* keptVertices;
+  BYTE* keptIndices;
+  D3DVERTEXBUFFER_DESC keptVertexDesc;
+  D3DINDEXBUFFER_DESC keptIndexDesc;
 };
 
 extern CEdgeOutline g_EdgeOutline;

@@ -10,7 +10,7 @@ constexpr UINT kTargetHeight = 480;
 
 CRenderTarget::CRenderTarget()
     : texture(nullptr), surface(nullptr), depth(nullptr), savedBackBuffer(nullptr),
-      savedDepth(nullptr), savedViewport{} {}
+      savedDepth(nullptr), savedViewport{}, lost(false) {}
 
 CRenderTarget::~CRenderTarget() { Release(); }
 
@@ -73,7 +73,23 @@ void CRenderTarget::End(IDirect3DDevice9* device) {
   device->SetViewport(&savedViewport);
 }
 
+void CRenderTarget::OnLostDevice() {
+  if (!texture) return;
+  D3DVIEWPORT9 viewport = savedViewport;
+  Release();
+  savedViewport = viewport;
+  lost = true;
+}
+
+void CRenderTarget::OnResetDevice(IDirect3DDevice9* device) {
+  if (!lost) return;
+  lost = false;
+  D3DVIEWPORT9 viewport = savedViewport;
+  if (Create(device)) savedViewport = viewport;
+}
+
 void CRenderTarget::Release() {
+  lost = false;
   if (texture) {
     texture->Release();
     texture = nullptr;

@@ -4,7 +4,9 @@
 
 #include <d3d9.h>
 
-class CRenderTarget {
+#include "toolkit/device_resource.h"
+
+class CRenderTarget : public CDeviceResource {
  public:
   CRenderTarget();
   ~CRenderTarget();
@@ -17,6 +19,11 @@ class CRenderTarget {
   void End(IDirect3DDevice9* device);
   IDirect3DTexture9* GetTexture() { return texture; }
   void Release();
+  // Everything it holds lives in the default pool or refers to the device's own surfaces:
+  // a made target lets go of all of it before a reset and is made again after it, with the
+  // viewport it saved when it was first made.
+  void OnLostDevice() override;
+  void OnResetDevice(IDirect3DDevice9* device) override;
 
   IDirect3DTexture9* texture;
   IDirect3DSurface9* surface;
@@ -24,6 +31,7 @@ class CRenderTarget {
   IDirect3DSurface9* savedBackBuffer;
   IDirect3DSurface9* savedDepth;
   D3DVIEWPORT9 savedViewport;
+  bool lost;  // let go by OnLostDevice, to be made again by OnResetDevice
 };
 
 extern CRenderTarget g_RenderTarget;

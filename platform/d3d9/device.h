@@ -150,6 +150,7 @@ class Device final : public IDirect3DDevice9 {
   // Device loss, only by the test driver's STARGLADE_LOSE_DEVICE=frame[,count].
   uint64_t loseAtFrame_ = 0, loseCount_ = 0, lostRemaining_ = 0;
   bool loseTriggered_ = false, notReset_ = false;
+  bool lossReported_ = false;  // the loss's first failed Present wrote its line
 
   // The pending user-pointer batch: vertices as given, indices expanding strips and fans.
   struct Batch {

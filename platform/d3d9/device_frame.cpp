@@ -287,9 +287,12 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const v
   }
   if (lostRemaining_ > 0 || notReset_) {
     // A lost frame is not shown, but it still counts and is paced, so that the run goes
-    // on to its end whatever the caller does about the loss.
-    plat::LogFailure("Present", lostRemaining_ > 0 ? "the device is lost (STARGLADE_LOSE_DEVICE)"
-                                                   : "the device is lost until Reset succeeds");
+    // on to its end whatever the caller does about the loss. The loss is told once; a
+    // Reset that cannot succeed says why itself.
+    if (!lossReported_)
+      plat::LogFailure("Present", lostRemaining_ > 0 ? "the device is lost (STARGLADE_LOSE_DEVICE)"
+                                                     : "the device is lost until Reset succeeds");
+    lossReported_ = true;
     if (lostRemaining_ > 0) --lostRemaining_;
     plat::FrameDone();
     return D3DERR_DEVICELOST;
@@ -311,10 +314,8 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const v
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
   if (!pp) return FAIL("Reset", "null present parameters");
-  if (lostRemaining_ > 0) {
-    plat::LogFailure("Reset", "the device is still lost (STARGLADE_LOSE_DEVICE)");
-    return D3DERR_DEVICELOST;
-  }
+  // Still lost: the documented answer to try again later, not a fault of the call.
+  if (lostRemaining_ > 0) return D3DERR_DEVICELOST;
   if (const char* why = CheckPresentParameters(*pp)) {
     notReset_ = true;
     return FAIL("Reset", "%s", why);
@@ -346,6 +347,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
   CreateImplicitSurfaces();
   ResetState();
   notReset_ = false;
+  lossReported_ = false;
   return D3D_OK;
 }
 

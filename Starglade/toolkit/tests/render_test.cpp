@@ -357,6 +357,71 @@ TEST_F(OutlineTest, LinesAreDrawnDarkAtTheBorderAndAFailedCreateDrawsNothing) {
   empty.Release();
 }
 
+// Both holders of default-pool resources across a real Reset: while they hold them the
+// device refuses; once they let go it resets, and after their reset notification the target
+// captures again with the viewport of its first Create and the outline draws the same lines.
+TEST_F(OutlineTest, TheRenderTargetAndTheOutlineLetGoForAResetAndComeBack) {
+  dir_.Write("cube.x", XCube({1, 1, 1, 1, ""}));
+  CXMesh mesh;
+  ASSERT_EQ(mesh.Load(dev_, "cube.x"), 1);
+  CEdgeOutline outline;
+  ASSERT_EQ(outline.Create(dev_, mesh.mesh), 1);
+  D3DVIEWPORT9 made = {0, 10, width_, height_ - 20, 0.0f, 1.0f};
+  dev_->SetViewport(&made);
+  CRenderTarget rt;
+  ASSERT_EQ(rt.Create(dev_), 1);
+  auto Draw = [&] {
+    D3DXMATRIX id = Identity();
+    dev_->SetTransform(D3DTS_WORLD, &id);
+    Begin(0xFFFFFFFF);
+    outline.Draw(dev_, id);
+    End();
+    return outline.lineCount;
+  };
+  ASSERT_EQ(Draw(), 4u);
+
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = width_;
+  pp.BackBufferHeight = height_;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  EXPECT_EQ(dev_->Reset(&pp), D3DERR_INVALIDCALL);  // the buffers and the target still live
+
+  dev_->SetStreamSource(0, nullptr, 0, 0);  // what Draw left bound
+  outline.OnLostDevice();
+  outline.OnLostDevice();  // twice: nothing more
+  rt.OnLostDevice();
+  EXPECT_EQ(rt.GetTexture(), nullptr);
+  EXPECT_EQ(Draw(), 0u);  // nothing to draw with while the device is lost
+  dev_->SetStreamSource(0, nullptr, 0, 0);
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  PlainState();
+  LookFromFront(10);
+
+  rt.OnResetDevice(dev_);
+  outline.OnResetDevice(dev_);
+  outline.OnResetDevice(dev_);  // twice: nothing more
+  ASSERT_NE(rt.GetTexture(), nullptr);
+  EXPECT_EQ(rt.savedViewport.Y, 10u);
+  EXPECT_EQ(rt.savedViewport.Height, height_ - 20);
+  EXPECT_EQ(Draw(), 4u);
+  // The target captures again: the frame on black, back to the viewport of the first Create.
+  Begin(0xFF00FF00);
+  rt.Begin(dev_);
+  rt.End(dev_);
+  End();
+  D3DVIEWPORT9 vp{};
+  dev_->GetViewport(&vp);
+  EXPECT_EQ(vp.Y, 10u);
+
+  rt.Release();
+  outline.Release();
+}
+
 TEST_F(RenderTest, RayHitsMeshLooksAheadOfTheShooterOnly) {
   dir_.Write("cube.x", XCube({1, 1, 1, 1, ""}));
   CXMesh cube;

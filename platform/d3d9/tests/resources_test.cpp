@@ -346,6 +346,35 @@ TEST_F(ResourceTest, TheTestDriverCanLoseTheDevice) {
   EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+// A loss is told once, by its first failed Present; a Reset refused while a default-pool
+// resource lives says why each time, so a frame that cannot be reset writes one line.
+TEST_F(ResourceTest, ALossWritesOneLineAndARefusedResetOneLineAFrame) {
+  Close();
+  uint64_t next = plat::FrameCount() + 1;
+  std::string spec = std::to_string(next) + ",3";
+  setenv("STARGLADE_LOSE_DEVICE", spec.c_str(), 1);
+  Open(16, 16);
+  unsetenv("STARGLADE_LOSE_DEVICE");
+  IDirect3DTexture9* rt = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+            D3D_OK);
+  auto Frame = [this] {
+    ::testing::internal::CaptureStderr();
+    dev_->Present(nullptr, nullptr, nullptr, nullptr);
+    dev_->Reset(&pp_);
+    return ::testing::internal::GetCapturedStderr();
+  };
+  EXPECT_EQ(Frame(), "[platform] Present: the device is lost (STARGLADE_LOSE_DEVICE)\n");
+  EXPECT_EQ(Frame(), "") << "still lost: nothing more to tell";
+  const std::string refused =
+      "[platform] Reset: 1 default-pool resources and 0 back-buffer or depth-surface references still held\n";
+  EXPECT_EQ(Frame(), refused);
+  EXPECT_EQ(Frame(), refused);
+  rt->Release();
+  EXPECT_EQ(Frame(), "") << "reset";
+  EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
 TEST_F(ResourceTest, CreationChecksItsArguments) {
   IDirect3DDevice9* second = nullptr;
   D3DPRESENT_PARAMETERS pp = pp_;

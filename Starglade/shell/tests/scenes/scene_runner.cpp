@@ -26,6 +26,7 @@
 #include "shell/title_scene.h"
 #include "stage/craft.h"
 #include "stage/stage_types.h"
+#include "toolkit/toolkit.h"
 
 InitAppSettings* g_AppSettings = nullptr;
 SceneFunc g_CurrentScene = nullptr;
@@ -71,6 +72,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
   D3DContext context = {};
   if (!InitDirect3D(window, g_AppSettings, &context)) return 3;
   g_RenderDevice = context.device;
+  // The game's holders of default-pool resources, let go and made again around a reset.
+  AddDeviceResource(&context, &g_RenderTarget);
+  AddDeviceResource(&context, &g_EdgeOutline);
+  AddDeviceResource(&context, StageDeviceResource());
   if (!InitDS(&g_SoundDevice, window, &g_PrimarySoundBuffer))
     fprintf(stderr, "[runner] no sound device\n");
   if (g_JoyInput.Create(window, instance)) g_JoyInput.SetupJoystick(window);
