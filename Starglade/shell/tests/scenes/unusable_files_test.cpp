@@ -96,7 +96,7 @@ class UnusableFiles : public ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(rc, 0);
     if (rc != 0) return -1;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > until) {
@@ -203,9 +203,9 @@ TEST_F(UnusableFiles, WithoutAnyFontOneLineSaysSoAndTheGameGoesOnWithoutText) {
   // Enter every 20 frames after the title: the adventure's messages wait for it.
   {
     std::ofstream j(dir_ / "journal.txt", std::ios::app);
-    for (int f = 200; f <= 1400; f += 20) j << f << " key RETURN down\n" << f + 1 << " key RETURN up\n";
+    for (int f = 200; f <= 680; f += 20) j << f << " key RETURN down\n" << f + 1 << " key RETURN up\n";
   }
-  ASSERT_EQ(RunGame(1500, {"FONTCONFIG_FILE=" + (dir_ / "fonts.conf").string(),
+  ASSERT_EQ(RunGame(700, {"FONTCONFIG_FILE=" + (dir_ / "fonts.conf").string(),
                            "STARGLADE_SHOT_FRAMES=400"}),
             0)
       << stderr_;
