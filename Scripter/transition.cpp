@@ -133,7 +133,9 @@ int MaskWipeStep(LayerManager* layers, bool rising, bool cover) {
   if (r->mask) {
     D3DSURFACE_DESC desc;
     D3DLOCKED_RECT ml;
-    if (FAILED(r->mask->GetLevelDesc(0, &desc)) || FAILED(r->mask->LockRect(0, &ml, nullptr, 0))) {
+    // The mask is only read: a read-only lock is not uploaded again at the unlock.
+    if (FAILED(r->mask->GetLevelDesc(0, &desc)) ||
+        FAILED(r->mask->LockRect(0, &ml, nullptr, D3DLOCK_READONLY))) {
       Box("マスク用テクスチャのロックに失敗しました", kCaption);
       r->texture->UnlockRect(0);
       return -1;

@@ -156,9 +156,16 @@ class Buffer : public Object<Iface> {
   const uint8_t* bytes() const { return data_.data(); }
   D3DFORMAT format() const { return format_; }
   D3DPOOL pool() const { return pool_; }
+  // An index buffer's largest index among count indices from first (the buffer's format),
+  // from maxima per block of indices kept at each Unlock: no scan of the indices per draw.
+  uint32_t MaxIndex(size_t first, size_t count) const;
 
  private:
+  static constexpr size_t kIndexBlock = 256;
+  void UpdateBlockMaxima(size_t loByte, size_t hiByte);
+  uint32_t IndexAt(size_t i) const;
   std::vector<uint8_t> data_;
+  std::vector<uint32_t> blockMax_;  // index buffers: the largest index of each block
   DWORD usage_;
   D3DFORMAT format_;
   DWORD fvf_;

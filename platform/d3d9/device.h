@@ -2,6 +2,8 @@
 // batches user-pointer draws until a state or texture changes, and owns the GL layer.
 #pragma once
 
+#include <cstddef>
+
 #include "d3d9_local.h"
 
 namespace d3d9 {
@@ -106,6 +108,16 @@ class Device final : public IDirect3DDevice9 {
   bool CreateImplicitSurfaces();
   void DestroyImplicitSurfaces();
   void Changing();  // called before a setter changes a value: ends the pending batch
+  // Called before a setter changes a value of Recorded: the batch goes on, and the next
+  // draw compares.
+  void Touched() {
+    ++uniformSerial_;
+    touched_ = true;
+  }
+  // Whether a draw with the current state may join the pending batch; sets *bake when only
+  // the world matrix differs and the vertices are to be moved into world space.
+  bool JoinsBatch(bool* bake) const;
+  void AppendVertices(const uint8_t* bytes, uint32_t n, uint32_t stride, bool bake);
   HRESULT Prepare(D3DPRIMITIVETYPE type, const FvfLayout& layout);
   void BuildRaster(RasterState* r) const;
   void BuildKey(FfKey* k, D3DPRIMITIVETYPE type, const FvfLayout& layout) const;
@@ -121,19 +133,27 @@ class Device final : public IDirect3DDevice9 {
   D3DPRESENT_PARAMETERS pp_{};
   GlContext glc_;
 
-  // Recorded state.
-  DWORD rs_[kRenderStateCount] = {};
-  DWORD tss_[kMaxStages][kStageStateCount] = {};
-  DWORD ss_[kMaxStages][kSamplerStateCount] = {};
-  D3DMATRIX world_{}, view_{}, proj_{}, texm_[8]{};
-  D3DVIEWPORT9 viewport_{};
-  D3DMATERIAL9 material_{};
+  // Recorded state. The part a pending batch keeps a copy of (compared bytewise when a
+  // draw is issued, put back while the batch is drawn): everything the draw's flush reads
+  // except the lights, the streams and the targets, whose setters end the batch at once.
+  struct Recorded {
+    DWORD rs[kRenderStateCount];
+    DWORD tss[kMaxStages][kStageStateCount];
+    DWORD ss[kMaxStages][kSamplerStateCount];
+    D3DMATRIX world, view, proj, texm[8];
+    D3DVIEWPORT9 viewport;
+    D3DMATERIAL9 material;
+    uint32_t unused = 0;  // no padding: the bytes compared are the values
+    Texture* textures[kMaxStages];
+  };
+  static_assert(sizeof(Recorded) == offsetof(Recorded, textures) + sizeof(Texture*) * kMaxStages,
+                "Recorded has no padding");
+  Recorded st_{};
   struct LightSlot {
     D3DLIGHT9 light;
     bool enabled;
   };
   std::map<DWORD, LightSlot> lights_;
-  Texture* textures_[kMaxStages] = {};
   DWORD fvf_ = 0;
   FvfLayout layout_;
   VertexBuffer* stream_ = nullptr;
@@ -144,6 +164,7 @@ class Device final : public IDirect3DDevice9 {
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
   uint64_t uniformSerial_ = 0;
+  bool touched_ = false;  // a Recorded value changed since the batch began or last matched
 
   bool inScene_ = false;
   int defaultPoolLive_ = 0;
@@ -158,6 +179,8 @@ class Device final : public IDirect3DDevice9 {
     DWORD fvf = 0;
     UINT stride = 0;
     FvfLayout layout;
+    Recorded state;      // the state its draws were issued with (textures held bound)
+    bool world = false;  // its vertices are in world space: state.world is the identity
     std::vector<uint8_t> vertices;
     std::vector<uint32_t> indices;
     uint32_t vertexCount = 0;

@@ -2,6 +2,7 @@
 // and its uniforms, textures and samplers) and the batching of user-pointer draws.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "device.h"
@@ -137,52 +138,52 @@ void Device::BindTargets() {
 }
 
 void Device::BuildRaster(RasterState* r) const {
-  r->blend = rs_[D3DRS_ALPHABLENDENABLE] != 0;
-  DWORD src = rs_[D3DRS_SRCBLEND], dst = rs_[D3DRS_DESTBLEND];
+  r->blend = st_.rs[D3DRS_ALPHABLENDENABLE] != 0;
+  DWORD src = st_.rs[D3DRS_SRCBLEND], dst = st_.rs[D3DRS_DESTBLEND];
   // The "both" factors set the destination factor too.
   if (src == D3DBLEND_BOTHSRCALPHA) src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;
   if (src == D3DBLEND_BOTHINVSRCALPHA) src = D3DBLEND_INVSRCALPHA, dst = D3DBLEND_SRCALPHA;
   r->srcRGB = BlendFactor(src, false);
   r->dstRGB = BlendFactor(dst, false);
-  r->eqRGB = BlendEquation(rs_[D3DRS_BLENDOP]);
-  if (rs_[D3DRS_SEPARATEALPHABLENDENABLE]) {
-    r->srcA = BlendFactor(rs_[D3DRS_SRCBLENDALPHA], true);
-    r->dstA = BlendFactor(rs_[D3DRS_DESTBLENDALPHA], true);
-    r->eqA = BlendEquation(rs_[D3DRS_BLENDOPALPHA]);
+  r->eqRGB = BlendEquation(st_.rs[D3DRS_BLENDOP]);
+  if (st_.rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+    r->srcA = BlendFactor(st_.rs[D3DRS_SRCBLENDALPHA], true);
+    r->dstA = BlendFactor(st_.rs[D3DRS_DESTBLENDALPHA], true);
+    r->eqA = BlendEquation(st_.rs[D3DRS_BLENDOPALPHA]);
   } else {
     r->srcA = BlendFactor(src, true);
     r->dstA = BlendFactor(dst, true);
     r->eqA = r->eqRGB;
   }
-  r->blendColor = rs_[D3DRS_BLENDFACTOR];
+  r->blendColor = st_.rs[D3DRS_BLENDFACTOR];
   bool depth = depthStencil_ != nullptr;
-  r->depthTest = depth && rs_[D3DRS_ZENABLE] != D3DZB_FALSE;
-  r->depthWrite = rs_[D3DRS_ZWRITEENABLE] != 0;
-  r->depthFunc = Compare(rs_[D3DRS_ZFUNC]);
+  r->depthTest = depth && st_.rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+  r->depthWrite = st_.rs[D3DRS_ZWRITEENABLE] != 0;
+  r->depthFunc = Compare(st_.rs[D3DRS_ZFUNC]);
   // Direct3D's front faces are clockwise on screen; with our top-down rows GL sees them
   // counter-clockwise, its own default front.
-  DWORD cull = rs_[D3DRS_CULLMODE];
+  DWORD cull = st_.rs[D3DRS_CULLMODE];
   r->cull = cull != D3DCULL_NONE;
   r->cullFace = cull == D3DCULL_CW ? GL_FRONT : GL_BACK;
   bool stencil = depthStencil_ && depthStencil_->format().stencil;
-  r->stencil = stencil && rs_[D3DRS_STENCILENABLE] != 0;
-  r->stencilFunc = Compare(rs_[D3DRS_STENCILFUNC]);
-  r->stencilRef = static_cast<GLint>(rs_[D3DRS_STENCILREF]);
-  r->stencilMask = rs_[D3DRS_STENCILMASK];
-  r->stencilWriteMask = rs_[D3DRS_STENCILWRITEMASK];
-  r->stencilFail = StencilOp(rs_[D3DRS_STENCILFAIL]);
-  r->stencilZFail = StencilOp(rs_[D3DRS_STENCILZFAIL]);
-  r->stencilPass = StencilOp(rs_[D3DRS_STENCILPASS]);
-  r->colorMask = static_cast<uint8_t>(rs_[D3DRS_COLORWRITEENABLE] & 0xF);
-  DWORD fill = rs_[D3DRS_FILLMODE];
+  r->stencil = stencil && st_.rs[D3DRS_STENCILENABLE] != 0;
+  r->stencilFunc = Compare(st_.rs[D3DRS_STENCILFUNC]);
+  r->stencilRef = static_cast<GLint>(st_.rs[D3DRS_STENCILREF]);
+  r->stencilMask = st_.rs[D3DRS_STENCILMASK];
+  r->stencilWriteMask = st_.rs[D3DRS_STENCILWRITEMASK];
+  r->stencilFail = StencilOp(st_.rs[D3DRS_STENCILFAIL]);
+  r->stencilZFail = StencilOp(st_.rs[D3DRS_STENCILZFAIL]);
+  r->stencilPass = StencilOp(st_.rs[D3DRS_STENCILPASS]);
+  r->colorMask = static_cast<uint8_t>(st_.rs[D3DRS_COLORWRITEENABLE] & 0xF);
+  DWORD fill = st_.rs[D3DRS_FILLMODE];
   r->polygonMode = fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL;
-  r->dither = rs_[D3DRS_DITHERENABLE] != 0;
-  r->vpX = static_cast<int32_t>(viewport_.X);
-  r->vpY = static_cast<int32_t>(viewport_.Y);
-  r->vpW = static_cast<int32_t>(viewport_.Width);
-  r->vpH = static_cast<int32_t>(viewport_.Height);
-  r->minZ = viewport_.MinZ;
-  r->maxZ = viewport_.MaxZ;
+  r->dither = st_.rs[D3DRS_DITHERENABLE] != 0;
+  r->vpX = static_cast<int32_t>(st_.viewport.X);
+  r->vpY = static_cast<int32_t>(st_.viewport.Y);
+  r->vpW = static_cast<int32_t>(st_.viewport.Width);
+  r->vpH = static_cast<int32_t>(st_.viewport.Height);
+  r->minZ = st_.viewport.MinZ;
+  r->maxZ = st_.viewport.MaxZ;
 }
 
 void Device::BuildKey(FfKey* k, D3DPRIMITIVETYPE type, const FvfLayout& l) const {
@@ -193,38 +194,38 @@ void Device::BuildKey(FfKey* k, D3DPRIMITIVETYPE type, const FvfLayout& l) const
   k->specular = l.specular;
   k->psize = l.psize;
   k->texCount = static_cast<uint8_t>(l.texCount);
-  k->lighting = !l.rhw && rs_[D3DRS_LIGHTING] != 0;
+  k->lighting = !l.rhw && st_.rs[D3DRS_LIGHTING] != 0;
   if (k->lighting) {
     for (auto& [i, slot] : lights_) k->lightCount += slot.enabled;
-    k->normalize = rs_[D3DRS_NORMALIZENORMALS] != 0;
-    k->localViewer = rs_[D3DRS_LOCALVIEWER] != 0;
-    k->colorVertex = rs_[D3DRS_COLORVERTEX] != 0;
-    k->diffuseSource = static_cast<uint8_t>(rs_[D3DRS_DIFFUSEMATERIALSOURCE]);
-    k->ambientSource = static_cast<uint8_t>(rs_[D3DRS_AMBIENTMATERIALSOURCE]);
-    k->specularSource = static_cast<uint8_t>(rs_[D3DRS_SPECULARMATERIALSOURCE]);
-    k->emissiveSource = static_cast<uint8_t>(rs_[D3DRS_EMISSIVEMATERIALSOURCE]);
+    k->normalize = st_.rs[D3DRS_NORMALIZENORMALS] != 0;
+    k->localViewer = st_.rs[D3DRS_LOCALVIEWER] != 0;
+    k->colorVertex = st_.rs[D3DRS_COLORVERTEX] != 0;
+    k->diffuseSource = static_cast<uint8_t>(st_.rs[D3DRS_DIFFUSEMATERIALSOURCE]);
+    k->ambientSource = static_cast<uint8_t>(st_.rs[D3DRS_AMBIENTMATERIALSOURCE]);
+    k->specularSource = static_cast<uint8_t>(st_.rs[D3DRS_SPECULARMATERIALSOURCE]);
+    k->emissiveSource = static_cast<uint8_t>(st_.rs[D3DRS_EMISSIVEMATERIALSOURCE]);
   }
-  k->specularEnable = rs_[D3DRS_SPECULARENABLE] != 0;
-  if (rs_[D3DRS_FOGENABLE]) {
-    DWORD table = rs_[D3DRS_FOGTABLEMODE], vertex = rs_[D3DRS_FOGVERTEXMODE];
+  k->specularEnable = st_.rs[D3DRS_SPECULARENABLE] != 0;
+  if (st_.rs[D3DRS_FOGENABLE]) {
+    DWORD table = st_.rs[D3DRS_FOGTABLEMODE], vertex = st_.rs[D3DRS_FOGVERTEXMODE];
     // Table (per-pixel) fog wins over vertex fog; range fog applies to vertex fog only.
     if (table != D3DFOG_NONE) {
       k->fogMode = static_cast<uint8_t>(table);
       k->fogTable = 1;
     } else if (vertex != D3DFOG_NONE || l.rhw) {
       k->fogMode = static_cast<uint8_t>(vertex != D3DFOG_NONE ? vertex : D3DFOG_LINEAR);
-      k->rangeFog = rs_[D3DRS_RANGEFOGENABLE] != 0;
+      k->rangeFog = st_.rs[D3DRS_RANGEFOGENABLE] != 0;
     }
   }
   k->points = type == D3DPT_POINTLIST;
   if (k->points) {
-    k->pointScale = rs_[D3DRS_POINTSCALEENABLE] != 0;
-    k->pointSprite = rs_[D3DRS_POINTSPRITEENABLE] != 0;
+    k->pointScale = st_.rs[D3DRS_POINTSCALEENABLE] != 0;
+    k->pointSprite = st_.rs[D3DRS_POINTSPRITEENABLE] != 0;
   }
-  k->flat = rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
-  if (rs_[D3DRS_ALPHATESTENABLE]) k->alphaFunc = static_cast<uint8_t>(rs_[D3DRS_ALPHAFUNC]);
+  k->flat = st_.rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  if (st_.rs[D3DRS_ALPHATESTENABLE]) k->alphaFunc = static_cast<uint8_t>(st_.rs[D3DRS_ALPHAFUNC]);
   for (DWORD s = 0; s < kMaxStages; ++s) {
-    const DWORD* t = tss_[s];
+    const DWORD* t = st_.tss[s];
     if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
     FfStage& st = k->stages[s];
     st.colorOp = static_cast<uint8_t>(t[D3DTSS_COLOROP]);
@@ -236,7 +237,7 @@ void Device::BuildKey(FfKey* k, D3DPRIMITIVETYPE type, const FvfLayout& l) const
     st.alphaArg[1] = static_cast<uint8_t>(t[D3DTSS_ALPHAARG1]);
     st.alphaArg[2] = static_cast<uint8_t>(t[D3DTSS_ALPHAARG2]);
     st.resultTemp = t[D3DTSS_RESULTARG] == D3DTA_TEMP;
-    if (!textures_[s])
+    if (!st_.textures[s])
       st.texCoord = 0xFE;  // no texture: the stage passes the current colour through
     else if (k->pointSprite)
       st.texCoord = 0xFF;
@@ -248,26 +249,26 @@ void Device::BuildKey(FfKey* k, D3DPRIMITIVETYPE type, const FvfLayout& l) const
 
 void Device::UploadUniforms(const Program& p) {
   const GLint* loc = p.loc;
-  D3DMATRIX wv = Mul(world_, view_);
-  D3DMATRIX wvp = Mul(wv, proj_);
+  D3DMATRIX wv = Mul(st_.world, st_.view);
+  D3DMATRIX wvp = Mul(wv, st_.proj);
   // Row-vector matrices read column-major are the transposes GL multiplies column vectors by.
   gl.UniformMatrix4fv(loc[kUWvp], 1, GL_FALSE, &wvp.m[0][0]);
   gl.UniformMatrix4fv(loc[kUWv], 1, GL_FALSE, &wv.m[0][0]);
   float nrm[9];
   NormalMatrix(wv, nrm);
   gl.UniformMatrix3fv(loc[kUNormal], 1, GL_FALSE, nrm);
-  float vp[4] = {float(viewport_.X), float(viewport_.Y), float(viewport_.Width), float(viewport_.Height)};
+  float vp[4] = {float(st_.viewport.X), float(st_.viewport.Y), float(st_.viewport.Width), float(st_.viewport.Height)};
   gl.Uniform4fv(loc[kUViewport], 1, vp);
-  float half[2] = {1.0f / viewport_.Width, 1.0f / viewport_.Height};
+  float half[2] = {1.0f / st_.viewport.Width, 1.0f / st_.viewport.Height};
   gl.Uniform2fv(loc[kUHalfPixel], 1, half);
   float c[4];
-  ColorToFloats(rs_[D3DRS_AMBIENT], c);
+  ColorToFloats(st_.rs[D3DRS_AMBIENT], c);
   gl.Uniform4fv(loc[kUAmbient], 1, c);
-  gl.Uniform4fv(loc[kUMatDiffuse], 1, &material_.Diffuse.r);
-  gl.Uniform4fv(loc[kUMatAmbient], 1, &material_.Ambient.r);
-  gl.Uniform4fv(loc[kUMatSpecular], 1, &material_.Specular.r);
-  gl.Uniform4fv(loc[kUMatEmissive], 1, &material_.Emissive.r);
-  gl.Uniform1f(loc[kUPower], material_.Power);
+  gl.Uniform4fv(loc[kUMatDiffuse], 1, &st_.material.Diffuse.r);
+  gl.Uniform4fv(loc[kUMatAmbient], 1, &st_.material.Ambient.r);
+  gl.Uniform4fv(loc[kUMatSpecular], 1, &st_.material.Specular.r);
+  gl.Uniform4fv(loc[kUMatEmissive], 1, &st_.material.Emissive.r);
+  gl.Uniform1f(loc[kUPower], st_.material.Power);
   float dir[8][3] = {}, ld[8][4] = {}, ls[8][4] = {}, la[8][4] = {};
   int n = 0;
   for (auto& [index, slot] : lights_) {
@@ -275,9 +276,9 @@ void Device::UploadUniforms(const Program& p) {
     const D3DLIGHT9& l = slot.light;
     // To the light, in view space: -(direction x view).
     float x = l.Direction.x, y = l.Direction.y, z = l.Direction.z;
-    float vx = x * view_._11 + y * view_._21 + z * view_._31;
-    float vy = x * view_._12 + y * view_._22 + z * view_._32;
-    float vz = x * view_._13 + y * view_._23 + z * view_._33;
+    float vx = x * st_.view._11 + y * st_.view._21 + z * st_.view._31;
+    float vy = x * st_.view._12 + y * st_.view._22 + z * st_.view._32;
+    float vz = x * st_.view._13 + y * st_.view._23 + z * st_.view._33;
     float len = std::sqrt(vx * vx + vy * vy + vz * vz);
     if (len > 0) vx /= len, vy /= len, vz /= len;
     dir[n][0] = -vx, dir[n][1] = -vy, dir[n][2] = -vz;
@@ -292,19 +293,19 @@ void Device::UploadUniforms(const Program& p) {
     gl.Uniform4fv(loc[kULightSpecular], n, &ls[0][0]);
     gl.Uniform4fv(loc[kULightAmbient], n, &la[0][0]);
   }
-  float fog[4] = {AsFloat(rs_[D3DRS_FOGSTART]), AsFloat(rs_[D3DRS_FOGEND]), AsFloat(rs_[D3DRS_FOGDENSITY]), 0};
+  float fog[4] = {AsFloat(st_.rs[D3DRS_FOGSTART]), AsFloat(st_.rs[D3DRS_FOGEND]), AsFloat(st_.rs[D3DRS_FOGDENSITY]), 0};
   gl.Uniform4fv(loc[kUFog], 1, fog);
-  ColorToFloats(rs_[D3DRS_FOGCOLOR], c);
+  ColorToFloats(st_.rs[D3DRS_FOGCOLOR], c);
   gl.Uniform3fv(loc[kUFogColor], 1, c);
-  float point[4] = {AsFloat(rs_[D3DRS_POINTSIZE]), AsFloat(rs_[D3DRS_POINTSIZE_MIN]),
-                    std::min(AsFloat(rs_[D3DRS_POINTSIZE_MAX]), 256.0f), 0};
+  float point[4] = {AsFloat(st_.rs[D3DRS_POINTSIZE]), AsFloat(st_.rs[D3DRS_POINTSIZE_MIN]),
+                    std::min(AsFloat(st_.rs[D3DRS_POINTSIZE_MAX]), 256.0f), 0};
   gl.Uniform4fv(loc[kUPoint], 1, point);
-  float scale[3] = {AsFloat(rs_[D3DRS_POINTSCALE_A]), AsFloat(rs_[D3DRS_POINTSCALE_B]),
-                    AsFloat(rs_[D3DRS_POINTSCALE_C])};
+  float scale[3] = {AsFloat(st_.rs[D3DRS_POINTSCALE_A]), AsFloat(st_.rs[D3DRS_POINTSCALE_B]),
+                    AsFloat(st_.rs[D3DRS_POINTSCALE_C])};
   gl.Uniform3fv(loc[kUPointScale], 1, scale);
-  ColorToFloats(rs_[D3DRS_TEXTUREFACTOR], c);
+  ColorToFloats(st_.rs[D3DRS_TEXTUREFACTOR], c);
   gl.Uniform4fv(loc[kUTFactor], 1, c);
-  gl.Uniform1f(loc[kUAlphaRef], float(rs_[D3DRS_ALPHAREF] & 0xFF));
+  gl.Uniform1f(loc[kUAlphaRef], float(st_.rs[D3DRS_ALPHAREF] & 0xFF));
 }
 
 HRESULT Device::Prepare(D3DPRIMITIVETYPE type, const FvfLayout& layout) {
@@ -322,10 +323,10 @@ HRESULT Device::Prepare(D3DPRIMITIVETYPE type, const FvfLayout& layout) {
     const_cast<Program*>(p)->uniformSerial = uniformSerial_;
   }
   for (uint32_t s = 0; s < key.stageCount; ++s) {
-    Texture* t = textures_[s];
+    Texture* t = st_.textures[s];
     if (!t) continue;
     glc_.BindTexture(s, t->glTexture());
-    const DWORD* ss = ss_[s];
+    const DWORD* ss = st_.ss[s];
     SamplerDesc d;
     d.wrapS = Wrap(ss[D3DSAMP_ADDRESSU]);
     d.wrapT = Wrap(ss[D3DSAMP_ADDRESSV]);
@@ -359,11 +360,90 @@ HRESULT Device::CheckDraw(const char* call, D3DPRIMITIVETYPE type, UINT count, U
 
 void Device::FlushBatch() {
   if (batch_.cls == 0) return;
-  DrawBatch();
+  // The batch is drawn with the state its draws were issued with.
+  if (memcmp(&batch_.state, &st_, sizeof st_) != 0) {
+    Recorded now = st_;
+    st_ = batch_.state;
+    ++uniformSerial_;
+    DrawBatch();
+    st_ = now;
+    ++uniformSerial_;
+  } else {
+    DrawBatch();
+  }
+  for (Texture* t : batch_.state.textures)
+    if (t) t->Unbind();
   batch_.cls = 0;
+  batch_.world = false;
   batch_.vertices.clear();
   batch_.indices.clear();
   batch_.vertexCount = 0;
+  touched_ = true;
+}
+
+namespace {
+
+bool Affine(const D3DMATRIX& m) { return m._14 == 0.0f && m._24 == 0.0f && m._34 == 0.0f && m._44 == 1.0f; }
+
+D3DMATRIX IdentityMatrix() {
+  D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+
+bool IsIdentity(const D3DMATRIX& m) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (m.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+// Positions (x, y, z) at offset of n vertices, times an affine row-vector matrix.
+void MoveToWorld(uint8_t* bytes, uint32_t n, uint32_t stride, uint32_t offset, const D3DMATRIX& m) {
+  for (uint32_t i = 0; i < n; ++i) {
+    float p[3];
+    uint8_t* at = bytes + size_t(i) * stride + offset;
+    memcpy(p, at, sizeof p);
+    float q[3] = {p[0] * m._11 + p[1] * m._21 + p[2] * m._31 + m._41,
+                  p[0] * m._12 + p[1] * m._22 + p[2] * m._32 + m._42,
+                  p[0] * m._13 + p[1] * m._23 + p[2] * m._33 + m._43};
+    memcpy(at, q, sizeof q);
+  }
+}
+
+}  // namespace
+
+bool Device::JoinsBatch(bool* bake) const {
+  *bake = false;
+  if (!touched_) return true;
+  // Everything but the world matrix must match.
+  const size_t before = offsetof(Recorded, world), after = offsetof(Recorded, view);
+  const uint8_t* a = reinterpret_cast<const uint8_t*>(&st_);
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&batch_.state);
+  if (memcmp(a, b, before) != 0 || memcmp(a + after, b + after, sizeof(Recorded) - after) != 0) return false;
+  if (memcmp(&st_.world, &batch_.state.world, sizeof st_.world) == 0) return true;
+  // Unlit, untransformed positions under affine world matrices: the world transform is
+  // done here, and the batch draws in world space. Fog, point sizes and everything else
+  // read positions after the view matrix, which stays the same.
+  const FvfLayout& l = batch_.layout;
+  if (l.rhw || l.posSize != 3 || st_.rs[D3DRS_LIGHTING] != 0) return false;
+  if (!Affine(st_.world) || !Affine(batch_.state.world)) return false;
+  *bake = true;
+  return true;
+}
+
+void Device::AppendVertices(const uint8_t* bytes, uint32_t n, uint32_t stride, bool bake) {
+  if (bake && !batch_.world) {
+    // The batch moves into world space: its vertices so far take its own world matrix.
+    MoveToWorld(batch_.vertices.data(), batch_.vertexCount, stride, batch_.layout.posOffset,
+                batch_.state.world);
+    batch_.state.world = IdentityMatrix();
+    batch_.world = true;
+  }
+  size_t at = batch_.vertices.size();
+  batch_.vertices.insert(batch_.vertices.end(), bytes, bytes + size_t(n) * stride);
+  if (batch_.world && !IsIdentity(st_.world))
+    MoveToWorld(batch_.vertices.data() + at, n, stride, batch_.layout.posOffset, st_.world);
 }
 
 void Device::DrawBatch() {
@@ -371,10 +451,11 @@ void Device::DrawBatch() {
                           : batch_.cls == 2 ? D3DPT_LINELIST
                                             : D3DPT_TRIANGLELIST;
   if (Prepare(type, batch_.layout) != D3D_OK) return;
-  GLuint vbo = glc_.StreamVertices(batch_.vertices.data(), batch_.vertices.size());
-  glc_.SetVertexInput(vbo, 0, batch_.stride, batch_.layout);
-  glc_.StreamIndices(batch_.indices.data(), batch_.indices.size() * 4);
-  gl.DrawElements(Mode(type), static_cast<GLsizei>(batch_.indices.size()), GL_UNSIGNED_INT, nullptr);
+  size_t at = glc_.StreamVertices(batch_.vertices.data(), batch_.vertices.size(), batch_.stride);
+  glc_.SetVertexInput(glc_.streamVertexBuffer(), at, batch_.stride, batch_.layout);
+  size_t ix = glc_.StreamIndices(batch_.indices.data(), batch_.indices.size() * 4);
+  gl.DrawElements(Mode(type), static_cast<GLsizei>(batch_.indices.size()), GL_UNSIGNED_INT,
+                  reinterpret_cast<const void*>(ix));
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
@@ -385,18 +466,26 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
   if (stride < layout_.size)
     return FAIL(call, "stride %u is less than the %u bytes of FVF 0x%x", stride, layout_.size, fvf_);
   int cls = PrimitiveClass(type);
+  bool bake = false;
   if (batch_.cls != 0 && (batch_.cls != cls || batch_.fvf != fvf_ || batch_.stride != stride ||
-                          batch_.vertexCount + n > (1u << 20)))
+                          batch_.vertexCount + n > (1u << 20) || !JoinsBatch(&bake)))
     FlushBatch();
   if (batch_.cls == 0) {
+    bake = false;
     batch_.cls = cls;
     batch_.fvf = fvf_;
     batch_.stride = stride;
     batch_.layout = layout_;
+    batch_.state = st_;
+    for (Texture* t : batch_.state.textures)
+      if (t) t->Bind();
   }
+  // The state is the batch's (the world matrix aside in world space): the next draw need
+  // not compare unless a setter changes a value.
+  touched_ = false;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   uint32_t base = batch_.vertexCount;
-  batch_.vertices.insert(batch_.vertices.end(), bytes, bytes + size_t(n) * stride);
+  AppendVertices(bytes, n, stride, bake);
   batch_.vertexCount += n;
   std::vector<uint32_t>& ix = batch_.indices;
   switch (type) {
@@ -455,15 +544,21 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
   if (baseVertex < 0 && streamOffset_ < uint64_t(-int64_t(baseVertex)) * streamStride_)
     return FAIL(call, "base vertex %d lies before the vertex buffer", baseVertex);
   // Every vertex the indices reach must lie in the vertex buffer: GL would read past it.
-  uint32_t hi = 0;
-  const uint8_t* ip = indices_->bytes() + size_t(startIndex) * isize;
-  for (UINT i = 0; i < n; ++i) {
-    uint32_t v = isize == 4 ? reinterpret_cast<const uint32_t*>(ip)[i] : reinterpret_cast<const uint16_t*>(ip)[i];
-    hi = std::max(hi, v);
+  // The buffer's block maxima bound the indices from above; only when that bound fails are
+  // the indices themselves read.
+  auto fits = [&](uint32_t hi) {
+    int64_t last = int64_t(baseVertex) + hi;
+    return uint64_t(streamOffset_) + uint64_t(last) * streamStride_ + layout_.size <= stream_->length();
+  };
+  if (!fits(indices_->MaxIndex(startIndex, n))) {
+    uint32_t hi = 0;
+    const uint8_t* ip = indices_->bytes() + size_t(startIndex) * isize;
+    for (UINT i = 0; i < n; ++i) {
+      uint32_t v = isize == 4 ? reinterpret_cast<const uint32_t*>(ip)[i] : reinterpret_cast<const uint16_t*>(ip)[i];
+      hi = std::max(hi, v);
+    }
+    if (!fits(hi)) return FAIL(call, "index %u (base vertex %d) reaches past the vertex buffer", hi, baseVertex);
   }
-  int64_t last = int64_t(baseVertex) + hi;
-  if (uint64_t(streamOffset_) + uint64_t(last) * streamStride_ + layout_.size > stream_->length())
-    return FAIL(call, "index %u (base vertex %d) reaches past the vertex buffer", hi, baseVertex);
   FlushBatch();
   if (HRESULT hr = Prepare(type, layout_); hr != D3D_OK) return hr;
   glc_.SetVertexInput(stream_->glBuffer(), streamOffset_, streamStride_, layout_);
@@ -493,10 +588,11 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   }
   FlushBatch();
   if (HRESULT hr = Prepare(type, layout_); hr != D3D_OK) return hr;
-  GLuint vbo = glc_.StreamVertices(data, size_t(limit) * stride);
-  glc_.SetVertexInput(vbo, 0, stride, layout_);
-  glc_.StreamIndices(indexData, size_t(n) * isize);
-  gl.DrawElements(Mode(type), static_cast<GLsizei>(n), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+  size_t at = glc_.StreamVertices(data, size_t(limit) * stride, stride);
+  glc_.SetVertexInput(glc_.streamVertexBuffer(), at, stride, layout_);
+  size_t ix = glc_.StreamIndices(indexData, size_t(n) * isize);
+  gl.DrawElements(Mode(type), static_cast<GLsizei>(n), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                  reinterpret_cast<const void*>(ix));
   return D3D_OK;
 }
 

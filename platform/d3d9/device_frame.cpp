@@ -186,7 +186,7 @@ HRESULT Device::SetRenderTarget(DWORD index, IDirect3DSurface9* s) {
     renderTarget_ = surface;
   }
   // Setting a render target resets the viewport to all of it.
-  viewport_ = D3DVIEWPORT9{0, 0, surface->width(), surface->height(), 0.0f, 1.0f};
+  st_.viewport = D3DVIEWPORT9{0, 0, surface->width(), surface->height(), 0.0f, 1.0f};
   return D3D_OK;
 }
 
@@ -261,7 +261,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
   float rgba[4] = {((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
                    (color >> 24) / 255.0f};
   // Only inside the viewport, and inside each rectangle given.
-  LONG vx0 = viewport_.X, vy0 = viewport_.Y, vx1 = vx0 + viewport_.Width, vy1 = vy0 + viewport_.Height;
+  LONG vx0 = st_.viewport.X, vy0 = st_.viewport.Y, vx1 = vx0 + st_.viewport.Width, vy1 = vy0 + st_.viewport.Height;
   if (count == 0 || !rects) {
     glc_.ClearRect(vx0, vy0, vx1 - vx0, vy1 - vy0, mask, rgba, z, stencil);
     return D3D_OK;

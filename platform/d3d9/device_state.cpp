@@ -113,7 +113,7 @@ void Device::DestroyImplicitSurfaces() {
 }
 
 void Device::ReleaseBindings() {
-  for (Texture*& t : textures_) {
+  for (Texture*& t : st_.textures) {
     if (t) t->Unbind();
     t = nullptr;
   }
@@ -130,14 +130,14 @@ void Device::ReleaseBindings() {
 // Every state to the Direct3D default, as after creation and after Reset.
 void Device::ResetState() {
   ReleaseBindings();
-  for (DWORD s = 0; s < kRenderStateCount; ++s) rs_[s] = RenderStateDefault(s, pp_.EnableAutoDepthStencil);
+  for (DWORD s = 0; s < kRenderStateCount; ++s) st_.rs[s] = RenderStateDefault(s, pp_.EnableAutoDepthStencil);
   for (DWORD st = 0; st < kMaxStages; ++st) {
-    for (DWORD t = 0; t < kStageStateCount; ++t) tss_[st][t] = StageStateDefault(st, t);
-    for (DWORD t = 0; t < kSamplerStateCount; ++t) ss_[st][t] = SamplerStateInfo(t).def;
+    for (DWORD t = 0; t < kStageStateCount; ++t) st_.tss[st][t] = StageStateDefault(st, t);
+    for (DWORD t = 0; t < kSamplerStateCount; ++t) st_.ss[st][t] = SamplerStateInfo(t).def;
   }
-  world_ = view_ = proj_ = Identity();
-  for (D3DMATRIX& m : texm_) m = Identity();
-  material_ = D3DMATERIAL9{};
+  st_.world = st_.view = st_.proj = Identity();
+  for (D3DMATRIX& m : st_.texm) m = Identity();
+  st_.material = D3DMATERIAL9{};
   lights_.clear();
   fvf_ = 0;
   layout_ = FvfLayout{};
@@ -146,7 +146,7 @@ void Device::ResetState() {
   renderTarget_->BindTarget();
   depthStencil_ = autoDepth_;
   if (depthStencil_) depthStencil_->BindTarget();
-  viewport_ = D3DVIEWPORT9{0, 0, pp_.BackBufferWidth, pp_.BackBufferHeight, 0.0f, 1.0f};
+  st_.viewport = D3DVIEWPORT9{0, 0, pp_.BackBufferWidth, pp_.BackBufferHeight, 0.0f, 1.0f};
   ++uniformSerial_;
 }
 
@@ -170,18 +170,18 @@ D3DMATRIX* TransformSlot(D3DTRANSFORMSTATETYPE state, D3DMATRIX* world, D3DMATRI
 }  // namespace
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
-  D3DMATRIX* slot = TransformSlot(state, &world_, &view_, &proj_, texm_);
+  D3DMATRIX* slot = TransformSlot(state, &st_.world, &st_.view, &st_.proj, st_.texm);
   if (!slot) return FAIL("SetTransform", "transform %u is not supported (world 0, view, projection, textures)",
                          static_cast<unsigned>(state));
   if (!m) return FAIL("SetTransform", "null matrix");
   if (memcmp(slot, m, sizeof *m) == 0) return D3D_OK;
-  Changing();
+  Touched();
   *slot = *m;
   return D3D_OK;
 }
 
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) {
-  D3DMATRIX* slot = TransformSlot(state, &world_, &view_, &proj_, texm_);
+  D3DMATRIX* slot = TransformSlot(state, &st_.world, &st_.view, &st_.proj, st_.texm);
   if (!slot) return FAIL("GetTransform", "transform %u is not supported", static_cast<unsigned>(state));
   if (!m) return FAIL("GetTransform", "null matrix");
   *m = *slot;
@@ -189,10 +189,10 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) {
 }
 
 HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
-  D3DMATRIX* slot = TransformSlot(state, &world_, &view_, &proj_, texm_);
+  D3DMATRIX* slot = TransformSlot(state, &st_.world, &st_.view, &st_.proj, st_.texm);
   if (!slot) return FAIL("MultiplyTransform", "transform %u is not supported", static_cast<unsigned>(state));
   if (!m) return FAIL("MultiplyTransform", "null matrix");
-  Changing();
+  Touched();
   *slot = Multiply(*m, *slot);
   return D3D_OK;
 }
@@ -207,29 +207,29 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9* vp) {
                 vp->Width, vp->Height, renderTarget_->width(), renderTarget_->height());
   if (!(vp->MinZ >= 0.0f && vp->MaxZ <= 1.0f && vp->MinZ <= vp->MaxZ))
     return FAIL("SetViewport", "depth range %g to %g is not inside 0 to 1", vp->MinZ, vp->MaxZ);
-  if (memcmp(vp, &viewport_, sizeof *vp) == 0) return D3D_OK;
-  Changing();
-  viewport_ = *vp;
+  if (memcmp(vp, &st_.viewport, sizeof *vp) == 0) return D3D_OK;
+  Touched();
+  st_.viewport = *vp;
   return D3D_OK;
 }
 
 HRESULT Device::GetViewport(D3DVIEWPORT9* vp) {
   if (!vp) return FAIL("GetViewport", "null viewport");
-  *vp = viewport_;
+  *vp = st_.viewport;
   return D3D_OK;
 }
 
 HRESULT Device::SetMaterial(const D3DMATERIAL9* m) {
   if (!m) return FAIL("SetMaterial", "null material");
-  if (memcmp(m, &material_, sizeof *m) == 0) return D3D_OK;
-  Changing();
-  material_ = *m;
+  if (memcmp(m, &st_.material, sizeof *m) == 0) return D3D_OK;
+  Touched();
+  st_.material = *m;
   return D3D_OK;
 }
 
 HRESULT Device::GetMaterial(D3DMATERIAL9* m) {
   if (!m) return FAIL("GetMaterial", "null material");
-  *m = material_;
+  *m = st_.material;
   return D3D_OK;
 }
 
@@ -299,9 +299,9 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     return FAIL("SetRenderState", "%s = 0x%x is not supported (only its default 0x%x)", info.name, value, info.def);
   if (info.valid && !info.valid(value))
     return FAIL("SetRenderState", "%s = 0x%x is not supported", info.name, value);
-  if (rs_[state] == value) return D3D_OK;
-  Changing();
-  rs_[state] = value;
+  if (st_.rs[state] == value) return D3D_OK;
+  Touched();
+  st_.rs[state] = value;
   return D3D_OK;
 }
 
@@ -309,7 +309,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
   if (!value) return FAIL("GetRenderState", "null result pointer");
   if (RenderStateInfo(state).cls == StateClass::Unknown)
     return FAIL("GetRenderState", "render state %u does not exist", static_cast<unsigned>(state));
-  *value = rs_[state];
+  *value = st_.rs[state];
   return D3D_OK;
 }
 
@@ -324,9 +324,9 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                 info.name, value, def);
   if (info.valid && !info.valid(value))
     return FAIL("SetTextureStageState", "stage %u: %s = 0x%x is not supported", stage, info.name, value);
-  if (tss_[stage][type] == value) return D3D_OK;
-  Changing();
-  tss_[stage][type] = value;
+  if (st_.tss[stage][type] == value) return D3D_OK;
+  Touched();
+  st_.tss[stage][type] = value;
   return D3D_OK;
 }
 
@@ -335,7 +335,7 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
   if (stage >= kMaxStages) return FAIL("GetTextureStageState", "stage %u (there are 8)", stage);
   if (StageStateInfo(type).cls == StateClass::Unknown)
     return FAIL("GetTextureStageState", "texture stage state %u does not exist", static_cast<unsigned>(type));
-  *value = tss_[stage][type];
+  *value = st_.tss[stage][type];
   return D3D_OK;
 }
 
@@ -349,9 +349,9 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
                 info.name, value, info.def);
   if (info.valid && !info.valid(value))
     return FAIL("SetSamplerState", "sampler %u: %s = 0x%x is not supported", sampler, info.name, value);
-  if (ss_[sampler][type] == value) return D3D_OK;
-  Changing();
-  ss_[sampler][type] = value;
+  if (st_.ss[sampler][type] == value) return D3D_OK;
+  Touched();
+  st_.ss[sampler][type] = value;
   return D3D_OK;
 }
 
@@ -360,7 +360,7 @@ HRESULT Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* 
   if (sampler >= kMaxStages) return FAIL("GetSamplerState", "sampler %u (there are 8)", sampler);
   if (SamplerStateInfo(type).cls == StateClass::Unknown)
     return FAIL("GetSamplerState", "sampler state %u does not exist", static_cast<unsigned>(type));
-  *value = ss_[sampler][type];
+  *value = st_.ss[sampler][type];
   return D3D_OK;
 }
 
@@ -375,18 +375,18 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* base) {
     if (t->pool() == D3DPOOL_SYSTEMMEM)
       return FAIL("SetTexture", "stage %u: a system-memory texture cannot be drawn with", stage);
   }
-  if (textures_[stage] == t) return D3D_OK;
-  Changing();
+  if (st_.textures[stage] == t) return D3D_OK;
+  Touched();
   if (t) t->Bind();
-  if (textures_[stage]) textures_[stage]->Unbind();
-  textures_[stage] = t;
+  if (st_.textures[stage]) st_.textures[stage]->Unbind();
+  st_.textures[stage] = t;
   return D3D_OK;
 }
 
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** out) {
   if (!out) return FAIL("GetTexture", "null result pointer");
   if (stage >= kMaxStages) return FAIL("GetTexture", "stage %u (there are 8)", stage);
-  *out = textures_[stage];
+  *out = st_.textures[stage];
   if (*out) (*out)->AddRef();
   return D3D_OK;
 }
@@ -396,7 +396,7 @@ HRESULT Device::SetFVF(DWORD fvf) {
   if (fvf != 0)
     if (const char* why = DecodeFvf(fvf, &layout)) return FAIL("SetFVF", "0x%x: %s", fvf, why);
   if (fvf == fvf_) return D3D_OK;
-  Changing();
+  Touched();
   fvf_ = fvf;
   layout_ = layout;
   return D3D_OK;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "plat.h"
@@ -54,8 +56,10 @@ bool GlContext::Create(SDL_Window* window) {
   gl.GenFramebuffers(1, &readFbo_);
   gl.GenVertexArrays(1, &vao_);
   gl.BindVertexArray(vao_);
-  gl.GenBuffers(1, &streamVbo_);
-  gl.GenBuffers(1, &streamIbo_);
+  gl.GenBuffers(1, &vertexRing_.buffer);
+  gl.GenBuffers(1, &indexRing_.buffer);
+  vertexRing_.target = GL_ARRAY_BUFFER;
+  indexRing_.target = GL_ELEMENT_ARRAY_BUFFER;
   gl.GenSamplers(kMaxUnits, samplers_);
   for (uint32_t i = 0; i < kMaxUnits; ++i) gl.BindSampler(i, samplers_[i]);
   gl.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -83,8 +87,10 @@ void GlContext::Destroy() {
   for (auto& [key, p] : programs_) gl.DeleteProgram(p->id);
   programs_.clear();
   gl.DeleteSamplers(kMaxUnits, samplers_);
-  gl.DeleteBuffers(1, &streamVbo_);
-  gl.DeleteBuffers(1, &streamIbo_);
+  gl.DeleteBuffers(1, &vertexRing_.buffer);
+  gl.DeleteBuffers(1, &indexRing_.buffer);
+  vertexRing_ = Ring{};
+  indexRing_ = Ring{};
   gl.DeleteVertexArrays(1, &vao_);
   gl.DeleteFramebuffers(1, &fbo_);
   gl.DeleteFramebuffers(1, &readFbo_);
@@ -289,23 +295,49 @@ void GlContext::SetVertexInput(GLuint buffer, size_t base, uint32_t stride, cons
   enabledAttribs_ = want;
 }
 
-GLuint GlContext::StreamVertices(const void* data, size_t bytes) {
-  if (arrayBuffer_ != streamVbo_) {
-    gl.BindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-    arrayBuffer_ = streamVbo_;
+namespace {
+// The rings' first sizes; a draw larger than a ring grows it to the next power of two.
+constexpr size_t kVertexRingBytes = size_t(4) << 20;
+constexpr size_t kIndexRingBytes = size_t(1) << 20;
+}  // namespace
+
+size_t GlContext::RingWrite(Ring& r, const void* data, size_t bytes, size_t align) {
+  size_t at = (r.head + align - 1) / align * align;
+  if (r.size == 0 || at + bytes > r.size) {
+    // Full (or too small): new storage for the ring; draws already issued keep the old.
+    size_t want = std::max(r.size, r.target == GL_ARRAY_BUFFER ? kVertexRingBytes : kIndexRingBytes);
+    while (want < bytes) want *= 2;
+    r.size = want;
+    gl.BufferData(r.target, GLsizeiptr(r.size), nullptr, GL_STREAM_DRAW);
+    ++r.wraps;
+    at = 0;
   }
-  // Orphan the old storage so that the driver never waits for a draw still reading it.
-  if (bytes > streamVboSize_) streamVboSize_ = bytes * 2;
-  gl.BufferData(GL_ARRAY_BUFFER, streamVboSize_, nullptr, GL_STREAM_DRAW);
-  gl.BufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
-  return streamVbo_;
+  void* p = gl.MapBufferRange(r.target, GLintptr(at), GLsizeiptr(bytes),
+                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  if (p) {
+    memcpy(p, data, bytes);
+    gl.UnmapBuffer(r.target);
+  } else {
+    gl.BufferSubData(r.target, GLintptr(at), GLsizeiptr(bytes), data);
+  }
+  r.head = at + bytes;
+  return at;
 }
 
-void GlContext::StreamIndices(const void* data, size_t bytes) {
-  BindIndexBuffer(streamIbo_);
-  if (bytes > streamIboSize_) streamIboSize_ = bytes * 2;
-  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, streamIboSize_, nullptr, GL_STREAM_DRAW);
-  gl.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, data);
+size_t GlContext::StreamVertices(const void* data, size_t bytes, size_t align) {
+  if (arrayBuffer_ != vertexRing_.buffer) {
+    gl.BindBuffer(GL_ARRAY_BUFFER, vertexRing_.buffer);
+    arrayBuffer_ = vertexRing_.buffer;
+  }
+  // Attributes want offsets of 4-byte multiples; align is usually the stride.
+  if (align == 0) align = 4;
+  if (align % 4) align *= 4;
+  return RingWrite(vertexRing_, data, bytes, align);
+}
+
+size_t GlContext::StreamIndices(const void* data, size_t bytes) {
+  BindIndexBuffer(indexRing_.buffer);
+  return RingWrite(indexRing_, data, bytes, 4);
 }
 
 void GlContext::BindIndexBuffer(GLuint buffer) {

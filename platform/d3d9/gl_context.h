@@ -83,11 +83,18 @@ class GlContext {
   void ClearRect(int32_t x, int32_t y, int32_t w, int32_t h, GLbitfield mask, const float rgba[4],
                  float depth, uint32_t stencil);
 
-  // Vertex input: a buffer (0: the streaming buffer, filled with data) and the layout.
+  // Vertex input: a buffer and the layout, its first vertex at baseOffset.
   void SetVertexInput(GLuint buffer, size_t baseOffset, uint32_t stride, const FvfLayout& layout);
-  GLuint StreamVertices(const void* data, size_t bytes);  // returns the streaming buffer
-  void StreamIndices(const void* data, size_t bytes);      // binds the streaming index buffer
+  // Streamed data goes into two rings (vertices, indices), written at increasing offsets
+  // through unsynchronised maps: a draw never waits for an earlier one, and nothing is
+  // allocated until a ring is full, when its storage is orphaned and writing starts again
+  // at 0. Each returns the offset of the data in its ring, a multiple of align.
+  size_t StreamVertices(const void* data, size_t bytes, size_t align);
+  size_t StreamIndices(const void* data, size_t bytes);  // also binds the index ring
+  GLuint streamVertexBuffer() const { return vertexRing_.buffer; }
   void BindIndexBuffer(GLuint buffer);
+  // Times a ring's storage was orphaned (full, or grown for a larger draw).
+  uint64_t ringWraps() const { return vertexRing_.wraps + indexRing_.wraps; }
 
   // Objects.
   GLuint NewTexture(const FormatInfo& f, uint32_t width, uint32_t height, uint32_t levels);
@@ -109,13 +116,20 @@ class GlContext {
 
  private:
   void ForgetTargets();
+  struct Ring {
+    GLuint buffer = 0;
+    GLenum target = GL_ARRAY_BUFFER;
+    size_t size = 0, head = 0;
+    uint64_t wraps = 0;
+  };
+  size_t RingWrite(Ring& r, const void* data, size_t bytes, size_t align);
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   RasterState applied_;
   TargetBinding targets_;
-  GLuint fbo_ = 0, readFbo_ = 0, vao_ = 0, streamVbo_ = 0, streamIbo_ = 0;
-  size_t streamVboSize_ = 0, streamIboSize_ = 0;
+  GLuint fbo_ = 0, readFbo_ = 0, vao_ = 0;
+  Ring vertexRing_, indexRing_;
   GLuint arrayBuffer_ = 0, elementBuffer_ = 0;
   GLuint units_[kMaxUnits] = {};
   GLuint samplers_[kMaxUnits] = {};

@@ -289,8 +289,9 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* out, const RECT* rect, DWO
   if (!LockArea(rect, lv.width, lv.height, &r))
     return FAIL(call, "the rectangle (%d, %d, %d, %d) lies outside level %u (%u x %u)", rect->left, rect->top,
                 rect->right, rect->bottom, level, lv.width, lv.height);
-  // A draw still waiting in the batch must see the texture as it was.
-  device_->FlushBatch();
+  // A draw still waiting in the batch must see the texture as it was (a read-only lock
+  // changes nothing).
+  if (!(flags & D3DLOCK_READONLY)) device_->FlushBatch();
   lv.locked = true;
   lv.lockRect = r;
   lv.lockFlags = flags;
@@ -330,6 +331,44 @@ Buffer<I, D>::Buffer(Device* device, UINT length, DWORD usage, D3DFORMAT format,
   this->device_->ResourceCreated(pool);
   buffer_ = this->device_->glc().NewBuffer(index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER, length);
   this->device_->glc().UploadBuffer(buffer_, 0, length, data_.data());
+  if (isIndex_) {
+    size_t isize = format_ == D3DFMT_INDEX32 ? 4 : 2;
+    blockMax_.assign((length / isize + kIndexBlock - 1) / kIndexBlock, 0);  // zero-filled
+  }
+}
+
+template <class I, class D>
+uint32_t Buffer<I, D>::IndexAt(size_t i) const {
+  if (format_ == D3DFMT_INDEX32) {
+    uint32_t v;
+    memcpy(&v, data_.data() + i * 4, 4);
+    return v;
+  }
+  uint16_t v;
+  memcpy(&v, data_.data() + i * 2, 2);
+  return v;
+}
+
+template <class I, class D>
+void Buffer<I, D>::UpdateBlockMaxima(size_t loByte, size_t hiByte) {
+  const size_t isize = format_ == D3DFMT_INDEX32 ? 4 : 2, count = data_.size() / isize;
+  const size_t first = loByte / isize / kIndexBlock, last = (hiByte + isize - 1) / isize / kIndexBlock;
+  for (size_t b = first; b <= last && b < blockMax_.size(); ++b) {
+    uint32_t hi = 0;
+    for (size_t i = b * kIndexBlock, end = std::min(count, (b + 1) * kIndexBlock); i < end; ++i)
+      hi = std::max(hi, IndexAt(i));
+    blockMax_[b] = hi;
+  }
+}
+
+template <class I, class D>
+uint32_t Buffer<I, D>::MaxIndex(size_t first, size_t count) const {
+  if (count == 0) return 0;
+  const size_t last = first + count - 1;
+  uint32_t hi = 0;
+  for (size_t b = first / kIndexBlock; b <= last / kIndexBlock && b < blockMax_.size(); ++b)
+    hi = std::max(hi, blockMax_[b]);
+  return hi;
 }
 
 template <class I, class D>
@@ -375,6 +414,7 @@ HRESULT Buffer<I, D>::Unlock() {
                 "the buffer is not locked");
   if (--locks_ == 0 && dirtyHi_ > dirtyLo_) {
     this->device_->glc().UploadBuffer(buffer_, dirtyLo_, dirtyHi_ - dirtyLo_, data_.data() + dirtyLo_);
+    if (isIndex_) UpdateBlockMaxima(dirtyLo_, dirtyHi_);
     dirtyLo_ = SIZE_MAX;
     dirtyHi_ = 0;
   }

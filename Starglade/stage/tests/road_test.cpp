@@ -48,8 +48,20 @@ class Road : public ::testing::Test {
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
   }
   void TearDown() override {
+    // A failed comparison leaves its pictures for a look.
+    if (HasFailure()) {
+      fprintf(stderr, "the run's pictures are in %s\n", dir_.c_str());
+      return;
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+  }
+  // A screenshot against its reference in ref/; STARGLADE_ROAD_NEW_REFS=1 writes it instead.
+  std::string Compare(int frame, const char* name) {
+    char file[32];
+    snprintf(file, sizeof file, "/shots/frame-%06d.png", frame);
+    return screen::CompareWithReference(dir_ + file, STARGLADE_ROAD_REFS, name, dir_,
+                                        "STARGLADE_ROAD_NEW_REFS");
   }
 
   // Runs the game for frames frames with the journal; the exit status.
@@ -122,6 +134,13 @@ TEST_F(Road, LogoAdventureIntroAndFlight) {
   EXPECT_EQ(Lit(intro, 0, 430, 640, 480), 0.0);
   EXPECT_GT(Lit(intro, 0, 60, 640, 420), 0.9);
 
+  // Each scene against its reference picture.
+  EXPECT_EQ(Compare(60, "logo"), "");
+  EXPECT_EQ(Compare(150, "title"), "");
+  EXPECT_EQ(Compare(320, "adventure"), "");
+  EXPECT_EQ(Compare(500, "stage1_intro"), "");
+  EXPECT_EQ(Compare(1280, "stage1_flight"), "");
+
   // Flight: the whole screen is the world with the HUD over it; the energy bar is full.
   Image flight = Shot(1280);
   EXPECT_GT(Lit(flight, 0, 0, 640, 50), 0.95);
@@ -159,6 +178,9 @@ TEST_F(Road, FireUntilTheEnergyRunsOutThenGameOverAndTheTitle) {
   EXPECT_LT(Lit(overlay, 0, 0, 640, 200), 0.05);
   EXPECT_GT(Lit(overlay, 0, 360, 640, 480), 0.9);
   EXPECT_LT(Lit(Shot(3450), 0, 0, 640, 480), 0.01);
+  // Both game-over pictures against their references.
+  EXPECT_EQ(Compare(3000, "gameover_dive"), "");
+  EXPECT_EQ(Compare(3250, "gameover_overlay"), "");
   Image title = Shot(3510);
   EXPECT_GT(Lit(title, 0, 0, 640, 480), 0.9);
   EXPECT_EQ(Share(title, 585, 85, 600, 275, Liquid), 0.0);  // no HUD

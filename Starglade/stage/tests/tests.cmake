@@ -41,7 +41,8 @@ if(STARGLADE_ROAD_READY)
     target_include_directories(stage_road_tests PRIVATE ${CMAKE_SOURCE_DIR}/Starglade/tests/support)
     target_compile_definitions(stage_road_tests PRIVATE
         STARGLADE_ROAD_EXE="$<TARGET_FILE:Starglade>"
-        STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+        STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}"
+        STARGLADE_ROAD_REFS="${STARGLADE_STAGE_TESTS}/ref")
   endif()
 endif()
 

@@ -24,5 +24,6 @@ if(TARGET walk_tests)
   endif()
   target_compile_definitions(walk_tests PRIVATE
       STARGLADE_WALK_EXE="$<TARGET_FILE:starglade_walk>"
-      STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+      STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}"
+      STARGLADE_WALK_REFS="${STARGLADE_WALK_DIR}/ref")
 endif()

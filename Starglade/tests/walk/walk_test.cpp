@@ -223,6 +223,37 @@ TEST_F(Walk, TheWholeGameFromTheLogoBackToTheTitleThenASecondGameStartsFresh) {
                            "second-flight"})
     EXPECT_GT(seen[name], 0) << name;
   EXPECT_EQ(seen["dialogue"], 3);
+
+  // Every scene of the first game against its reference picture (ref/, the tolerance of
+  // screen::CompareWithReference): the first shot of each kind, the flight and the fights
+  // once per stage. STARGLADE_WALK_NEW_REFS=1 writes the references instead.
+  std::map<std::string, long> firstShot;
+  int stage = -1;
+  for (const Report& r : reports) {
+    if (r.frame >= secondTitle) break;
+    if (r.what == "scene" || r.what == "phase") stage = int(r.Int("stage"));
+    if (r.what != "shot") continue;
+    std::string name = r.word;
+    if (name == "flight" || name == "fight" || name == "dialogue")
+      name += "-stage" + std::to_string(stage + 1);
+    firstShot.emplace(name, r.frame);
+  }
+  const char* const kReferences[] = {"logo", "title", "adventure", "flight-stage1",
+                                     "dialogue-stage1", "fight-stage1", "fight-stage2",
+                                     "fight-stage3", "result"};
+  for (const char* name : kReferences) {
+    auto it = firstShot.find(name);
+    if (it == firstShot.end()) {
+      ADD_FAILURE() << "no " << name << " shot";
+      continue;
+    }
+    char file[40];
+    snprintf(file, sizeof file, "/shots/frame-%06ld.png", it->second + 1);
+    EXPECT_EQ(screen::CompareWithReference(dir_ + file, STARGLADE_WALK_REFS, name, dir_,
+                                           "STARGLADE_WALK_NEW_REFS"),
+              "")
+        << "frame " << it->second + 1;
+  }
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
-// The device against hand-written GL on one busy 640 x 480 frame (scene.h), in one process on
-// the same window and the same kind of context. Each frame is waited for with glFinish, so the
-// rasteriser's work is counted. Two pairs of runs:
+// The device against hand-written GL on two 640 x 480 frames (scene.h), in one process on
+// the same window and the same kind of context: the busy frame (batched 2D quads) and the
+// sprite-queue frame (600 world-space quads, each its own world matrix, texture and draw).
+// Each frame is waited for with glFinish, so the rasteriser's work is counted. The runs:
 //   Frame:   Clear to EndScene (the GL twin: the same drawing into its own frame buffer),
 //            then glFinish. Present is left out, so pacing plays no part.
 //   Present: the same, then Present (the GL twin: the blit to the window and the swap), under
 //            STARGLADE_CLOCK=virtual so that Present's pacing does not wait.
 //   Interleaved: a device frame and a GL frame in turn, each timed alone, so that load from
 //            other work on the machine falls on both alike; the ratio of the medians.
+//   QueueFrame, QueueInterleaved: the same two for the sprite-queue frame.
 // After the runs it prints each pair's frames per second and the device's ratio to GL. Before
 // them it draws one frame each way and prints how far the two pictures are apart; with
-// D3D9_BENCH_SHOTS=dir it also writes them as dir/device.png and dir/gl.png.
+// D3D9_BENCH_SHOTS=dir it also writes them as dir/busy-device.png, dir/busy-gl.png,
+// dir/queue-device.png and dir/queue-gl.png.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -74,7 +77,10 @@ BENCHMARK(BM_GlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two frames in turn, each timed alone: load on the machine then falls on both alike, and
 // the medians give the steadiest ratio.
-std::vector<double> g_deviceSamples, g_glSamples;
+struct Samples {
+  std::vector<double> device, gl;
+};
+Samples g_busy, g_queue;
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -82,29 +88,60 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void BM_Interleaved(benchmark::State& st) {
+template <class DeviceFrame, class GlFrame>
+void Interleave(benchmark::State& st, Samples* out, DeviceFrame deviceFrame, GlFrame glFrame) {
   using Clock = std::chrono::steady_clock;
   for (auto _ : st) {
     DeviceCurrent();
     auto t0 = Clock::now();
-    g_device.Draw();
+    deviceFrame();
     d3d9::gl.Finish();
     auto t1 = Clock::now();
     g_gl.MakeCurrent();
     auto t2 = Clock::now();
-    g_gl.Draw();
+    glFrame();
     g_gl.Finish();
     auto t3 = Clock::now();
-    g_deviceSamples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    g_glSamples.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    out->device.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    out->gl.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
   }
   DeviceCurrent();
-  double d = Median(g_deviceSamples), g = Median(g_glSamples);
+  double d = Median(out->device), g = Median(out->gl);
   st.counters["device_ms"] = d;
   st.counters["gl_ms"] = g;
   st.counters["ratio"] = g > 0 ? d / g : 0;
 }
+
+void BM_Interleaved(benchmark::State& st) {
+  Interleave(st, &g_busy, [] { g_device.Draw(); }, [] { g_gl.Draw(); });
+}
 BENCHMARK(BM_Interleaved)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sprite-queue frame (scene.h): 600 world-space quads, each its own world matrix,
+// texture and draw, as the game's sorted sprite queue issues them.
+void BM_QueueDeviceFrame(benchmark::State& st) {
+  DeviceCurrent();
+  Run(st, "QueueDeviceFrame", [] {
+    g_device.DrawQueue();
+    d3d9::gl.Finish();
+  });
+}
+BENCHMARK(BM_QueueDeviceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_QueueGlFrame(benchmark::State& st) {
+  g_gl.MakeCurrent();
+  Run(st, "QueueGlFrame", [] {
+    g_gl.DrawQueue();
+    g_gl.Finish();
+  });
+  DeviceCurrent();
+}
+BENCHMARK(BM_QueueGlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_QueueInterleaved(benchmark::State& st) {
+  Interleave(st, &g_queue, [] { g_device.DrawQueue(); }, [] { g_gl.DrawQueue(); });
+}
+BENCHMARK(BM_QueueInterleaved)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DevicePresent(benchmark::State& st) {
   DeviceCurrent();
@@ -129,20 +166,22 @@ BENCHMARK(BM_GlPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Draws one frame each way and reports how alike they are: the comparison is only fair when
 // both draw the same picture.
-void ComparePictures() {
+template <class DeviceFrame, class GlFrame>
+void ComparePictures(const char* name, DeviceFrame deviceFrame, GlFrame glFrame) {
   DeviceCurrent();
-  g_device.Draw();
+  deviceFrame();
   bench::Image a = g_device.ReadBack();
   g_gl.MakeCurrent();
-  g_gl.Draw();
+  glFrame();
   bench::Image b = g_gl.ReadBack();
   DeviceCurrent();
   double mean = 0, far = 0;
   bench::Compare(a, b, &mean, &far);
-  printf("pictures: mean difference %.2f per channel, %.2f%% of pixels more than 16 apart\n", mean, far * 100);
+  printf("%s pictures: mean difference %.2f per channel, %.2f%% of pixels more than 16 apart\n", name, mean,
+         far * 100);
   if (const char* dir = getenv("D3D9_BENCH_SHOTS")) {
-    std::string d = dir;
-    if (!bench::SavePng((d + "/device.png").c_str(), a) || !bench::SavePng((d + "/gl.png").c_str(), b))
+    std::string d = std::string(dir) + "/" + name;
+    if (!bench::SavePng((d + "-device.png").c_str(), a) || !bench::SavePng((d + "-gl.png").c_str(), b))
       fprintf(stderr, "d3d9_bench: cannot write the pictures into %s\n", dir);
   }
 }
@@ -152,8 +191,10 @@ void PrintSummary() {
     const Total& t = g_totals[n];
     return t.frames ? t.seconds * 1000 / double(t.frames) : 0.0;
   };
-  for (const char* pair : {"Frame", "Present"}) {
-    std::string dn = std::string("Device") + pair, gn = std::string("Gl") + pair;
+  for (const char* pair : {"Frame", "Present", "QueueFrame"}) {
+    bool queue = pair[0] == 'Q';
+    std::string dn = (queue ? std::string("QueueDevice") : std::string("Device")) + (queue ? "Frame" : pair);
+    std::string gn = (queue ? std::string("QueueGl") : std::string("Gl")) + (queue ? "Frame" : pair);
     double d = ms(dn.c_str()), g = ms(gn.c_str());
     if (d <= 0 || g <= 0) continue;
     printf("%-11s device %.3f ms (%.0f fps), GL %.3f ms (%.0f fps): device / GL = %.3f\n", pair, d, 1000 / d, g,
@@ -161,11 +202,11 @@ void PrintSummary() {
   }
 }
 
-void PrintInterleaved() {
-  if (g_deviceSamples.empty()) return;
-  double d = Median(g_deviceSamples), g = Median(g_glSamples);
+void PrintInterleaved(const char* name, const Samples& samples) {
+  if (samples.device.empty()) return;
+  double d = Median(samples.device), g = Median(samples.gl);
   printf("%-11s device %.3f ms (%.0f fps), GL %.3f ms (%.0f fps): device / GL = %.3f (medians of %zu frames)\n",
-         "Interleaved", d, 1000 / d, g, 1000 / g, d / g, g_deviceSamples.size());
+         name, d, 1000 / d, g, 1000 / g, d / g, samples.device.size());
 }
 
 LRESULT WINAPI Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
@@ -206,10 +247,12 @@ int main(int argc, char** argv) {
   if (!g_device.Init(g_dev, scene) || !g_gl.Init(g_window, scene)) return 1;
   DeviceCurrent();
   printf("renderer: %s\n", reinterpret_cast<const char*>(d3d9::gl.GetString(GL_RENDERER)));
-  ComparePictures();
+  ComparePictures("busy", [] { g_device.Draw(); }, [] { g_gl.Draw(); });
+  ComparePictures("queue", [] { g_device.DrawQueue(); }, [] { g_gl.DrawQueue(); });
   benchmark::RunSpecifiedBenchmarks();
   PrintSummary();
-  PrintInterleaved();
+  PrintInterleaved("Interleaved", g_busy);
+  PrintInterleaved("Queue", g_queue);
   g_gl.Release();
   DeviceCurrent();
   g_device.Release();

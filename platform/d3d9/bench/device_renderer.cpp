@@ -52,6 +52,21 @@ bool DeviceRenderer::Init(IDirect3DDevice9* dev, const Scene& s) {
   ib_->Lock(0, 0, &p, 0);
   memcpy(p, s.mesh.indices.data(), ibytes);
   ib_->Unlock();
+  UINT qvbytes = UINT(s.queueMesh.vertices.size() * sizeof(MeshVertex));
+  UINT qibytes = UINT(s.queueMesh.indices.size() * 2);
+  if (FAILED(dev->CreateVertexBuffer(qvbytes, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1,
+                                     D3DPOOL_MANAGED, &queueVb_, nullptr)) ||
+      FAILED(dev->CreateIndexBuffer(qibytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &queueIb_,
+                                    nullptr))) {
+    fprintf(stderr, "d3d9_bench: the sprite-queue mesh buffers could not be made\n");
+    return false;
+  }
+  queueVb_->Lock(0, 0, &p, 0);
+  memcpy(p, s.queueMesh.vertices.data(), qvbytes);
+  queueVb_->Unlock();
+  queueIb_->Lock(0, 0, &p, 0);
+  memcpy(p, s.queueMesh.indices.data(), qibytes);
+  queueIb_->Unlock();
   if (!meshTexture_ || !pointTexture_ || !quadTextures_[3]) {
     fprintf(stderr, "d3d9_bench: the textures could not be made\n");
     return false;
@@ -60,8 +75,8 @@ bool DeviceRenderer::Init(IDirect3DDevice9* dev, const Scene& s) {
 }
 
 void DeviceRenderer::Release() {
-  IUnknown* all[] = {meshTexture_, pointTexture_, quadTextures_[0], quadTextures_[1],
-                     quadTextures_[2], quadTextures_[3], vb_, ib_};
+  IUnknown* all[] = {meshTexture_, pointTexture_, quadTextures_[0], quadTextures_[1], quadTextures_[2],
+                     quadTextures_[3], vb_, ib_, queueVb_, queueIb_};
   if (dev_) {
     dev_->SetTexture(0, nullptr);
     dev_->SetStreamSource(0, nullptr, 0, 0);
@@ -73,17 +88,16 @@ void DeviceRenderer::Release() {
   for (auto& t : quadTextures_) t = nullptr;
   vb_ = nullptr;
   ib_ = nullptr;
+  queueVb_ = nullptr;
+  queueIb_ = nullptr;
 }
 
-// The frame as the game draws one: the states are set each frame, as each of the game's
-// drawing passes sets what it needs.
-void DeviceRenderer::Draw() {
+// The lit, fogged meshes.
+void DeviceRenderer::DrawMeshes(const std::vector<MeshInstance>& meshes, const Mesh& mesh, IDirect3DVertexBuffer9* vb,
+                                IDirect3DIndexBuffer9* ib) {
   const Scene& s = *scene_;
   IDirect3DDevice9* d = dev_;
-  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, s.clearColor, 1.0f, 0);
-  d->BeginScene();
-
-  // The lit, fogged meshes.
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   d->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(s.view));
   d->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(s.proj));
   d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -111,10 +125,10 @@ void DeviceRenderer::Draw() {
   d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
   d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
   d->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
-  d->SetStreamSource(0, vb_, 0, sizeof(MeshVertex));
-  d->SetIndices(ib_);
-  UINT nv = UINT(s.mesh.vertices.size()), nt = UINT(s.mesh.indices.size() / 3);
-  for (const MeshInstance& m : s.meshes) {
+  d->SetStreamSource(0, vb, 0, sizeof(MeshVertex));
+  d->SetIndices(ib);
+  UINT nv = UINT(mesh.vertices.size()), nt = UINT(mesh.indices.size() / 3);
+  for (const MeshInstance& m : meshes) {
     D3DMATERIAL9 mat{};
     mat.Diffuse = Color(m.diffuse);
     mat.Ambient = Color(m.ambient);
@@ -122,6 +136,16 @@ void DeviceRenderer::Draw() {
     d->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(m.world));
     d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, nv, 0, nt);
   }
+}
+
+// The frame as the game draws one: the states are set each frame, as each of the game's
+// drawing passes sets what it needs.
+void DeviceRenderer::Draw() {
+  const Scene& s = *scene_;
+  IDirect3DDevice9* d = dev_;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, s.clearColor, 1.0f, 0);
+  d->BeginScene();
+  DrawMeshes(s.meshes, s.mesh, vb_, ib_);
 
   // The sprays: additive point sprites sized by distance, depth-tested but not written.
   D3DMATRIX identity{};
@@ -158,6 +182,57 @@ void DeviceRenderer::Draw() {
     d->SetTexture(0, quadTextures_[q.texture]);
     d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q.v, sizeof(QuadVertex));
   }
+  d->EndScene();
+}
+
+void DeviceRenderer::DrawQueue() {
+  const Scene& s = *scene_;
+  IDirect3DDevice9* d = dev_;
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, s.clearColor, 1.0f, 0);
+  d->BeginScene();
+
+  // The sky: behind everything, neither depth-tested nor written.
+  d->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  d->SetTexture(0, meshTexture_);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+  d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, s.sky.v, sizeof(QuadVertex));
+
+  DrawMeshes(s.queueMeshes, s.queueMesh, queueVb_, queueIb_);
+
+  // The queue: unlit, unfogged, blended, depth-tested without depth writes; each quad as
+  // the game's sprite queue draws it.
+  D3DMATRIX identity{};
+  identity._11 = identity._22 = identity._33 = identity._44 = 1;
+  d->SetTransform(D3DTS_WORLD, &identity);
+  d->SetRenderState(D3DRS_LIGHTING, FALSE);
+  d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  d->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  d->SetTexture(0, nullptr);
+  for (const WorldQuad& q : s.worldQuads) {
+    d->SetTransform(D3DTS_WORLD, reinterpret_cast<const D3DMATRIX*>(q.world));
+    d->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    d->SetTexture(0, quadTextures_[q.texture]);
+    d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.v, sizeof(WorldQuadVertex));
+    d->SetTexture(0, nullptr);
+    d->SetTransform(D3DTS_WORLD, &identity);
+  }
+  d->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
   d->EndScene();
 }
 

@@ -20,9 +20,12 @@ namespace bench {
 struct GlState {
   d3d9::GlApi g;
   GLuint fbo = 0, color = 0, depth = 0;
-  GLuint meshProg = 0, pointProg = 0, quadProg = 0;
-  GLuint meshVao = 0, pointVao = 0, quadVao = 0;
+  GLuint meshProg = 0, pointProg = 0, quadProg = 0, worldProg = 0;
+  GLuint meshVao = 0, pointVao = 0, quadVao = 0, queueMeshVao = 0, worldVao = 0;
   GLuint meshVbo = 0, meshIbo = 0, pointVbo = 0, quadVbo = 0, quadIbo = 0;
+  GLuint queueMeshVbo = 0, queueMeshIbo = 0, worldVbo = 0, worldIbo = 0;
+  GLint worldVp = -1, worldHalf = -1;
+  std::vector<WorldQuadVertex> worldScratch;
   GLuint meshTex = 0, pointTex = 0, quadTex[4] = {};
   struct {
     GLint wvp, wv, nrm, half, ldir, ld, la, ambient, matD, matA, fog, fogColor;
@@ -97,6 +100,17 @@ uniform sampler2D u_tex;
 out vec4 o_color;
 void main() { o_color = texture(u_tex, v_uv) * v_color; })";
 
+const char* kWorldVs = R"(#version 330 core
+in vec3 a_pos; in vec4 a_color; in vec2 a_uv;
+uniform mat4 u_vp; uniform vec2 u_half;
+out vec4 v_color; out vec2 v_uv;
+void main() {
+  vec4 c = u_vp * vec4(a_pos, 1.0);
+  gl_Position = vec4(c.x + c.w * u_half.x, -c.y + c.w * u_half.y, 2.0 * c.z - c.w, c.w);
+  v_color = a_color;
+  v_uv = a_uv;
+})";
+
 GLuint Program(d3d9::GlApi& g, const char* vs, const char* fs) {
   GLuint p = g.CreateProgram();
   for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
@@ -157,6 +171,52 @@ void Mul(const float a[16], const float b[16], float r[16]) {
 
 const void* Off(size_t n) { return reinterpret_cast<const void*>(n); }
 
+// The lit, fogged meshes from their static buffers.
+void DrawMeshes(GlState& t, const Scene& s, const std::vector<MeshInstance>& meshes, GLuint vao, size_t indexCount) {
+  d3d9::GlApi& g = t.g;
+  const float half[2] = {1.0f / kWidth, 1.0f / kHeight};
+  g.Enable(GL_DEPTH_TEST);
+  g.Enable(GL_CULL_FACE);
+  g.CullFace(GL_BACK);
+  g.Disable(GL_BLEND);
+  g.UseProgram(t.meshProg);
+  g.Uniform2fv(t.mesh.half, 1, half);
+  // Towards the light, in view space.
+  float lx = s.lightDir[0], ly = s.lightDir[1], lz = s.lightDir[2];
+  const float* v = s.view;
+  float to[3] = {-(lx * v[0] + ly * v[4] + lz * v[8]), -(lx * v[1] + ly * v[5] + lz * v[9]),
+                 -(lx * v[2] + ly * v[6] + lz * v[10])};
+  float len = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
+  for (float& c : to) c /= len;
+  g.Uniform3fv(t.mesh.ldir, 1, to);
+  g.Uniform4fv(t.mesh.ld, 1, s.lightDiffuse);
+  g.Uniform4fv(t.mesh.la, 1, s.lightAmbient);
+  float amb[4] = {((s.ambient >> 16) & 0xFF) / 255.0f, ((s.ambient >> 8) & 0xFF) / 255.0f,
+                  (s.ambient & 0xFF) / 255.0f, 1};
+  g.Uniform4fv(t.mesh.ambient, 1, amb);
+  float fog[2] = {s.fogStart, s.fogEnd};
+  g.Uniform2fv(t.mesh.fog, 1, fog);
+  float fogColor[3] = {((s.fogColor >> 16) & 0xFF) / 255.0f, ((s.fogColor >> 8) & 0xFF) / 255.0f,
+                       (s.fogColor & 0xFF) / 255.0f};
+  g.Uniform3fv(t.mesh.fogColor, 1, fogColor);
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, t.meshTex);
+  g.BindVertexArray(vao);
+  for (const MeshInstance& m : meshes) {
+    float wv[16], wvp[16];
+    Mul(m.world, s.view, wv);
+    Mul(wv, s.proj, wvp);
+    g.UniformMatrix4fv(t.mesh.wvp, 1, GL_FALSE, wvp);
+    g.UniformMatrix4fv(t.mesh.wv, 1, GL_FALSE, wv);
+    // The world and view matrices only move and turn: the normal matrix is their 3 x 3 part.
+    float nrm[9] = {wv[0], wv[1], wv[2], wv[4], wv[5], wv[6], wv[8], wv[9], wv[10]};
+    g.UniformMatrix3fv(t.mesh.nrm, 1, GL_FALSE, nrm);
+    g.Uniform4fv(t.mesh.matD, 1, m.diffuse);
+    g.Uniform4fv(t.mesh.matA, 1, m.ambient);
+    g.DrawElements(GL_TRIANGLES, GLsizei(indexCount), GL_UNSIGNED_SHORT, nullptr);
+  }
+}
+
 }  // namespace
 
 bool GlRenderer::Init(SDL_Window* window, const Scene& s) {
@@ -192,7 +252,8 @@ bool GlRenderer::Init(SDL_Window* window, const Scene& s) {
   t.meshProg = Program(g, kMeshVs, kMeshFs);
   t.pointProg = Program(g, kPointVs, kPointFs);
   t.quadProg = Program(g, kQuadVs, kQuadFs);
-  if (!t.meshProg || !t.pointProg || !t.quadProg) return false;
+  t.worldProg = Program(g, kWorldVs, kQuadFs);
+  if (!t.meshProg || !t.pointProg || !t.quadProg || !t.worldProg) return false;
   auto U = [&](GLuint p, const char* n) { return g.GetUniformLocation(p, n); };
   t.mesh = {U(t.meshProg, "u_wvp"), U(t.meshProg, "u_wv"),      U(t.meshProg, "u_nrm"),
             U(t.meshProg, "u_half"), U(t.meshProg, "u_ldir"),   U(t.meshProg, "u_ld"),
@@ -201,6 +262,8 @@ bool GlRenderer::Init(SDL_Window* window, const Scene& s) {
   t.point = {U(t.pointProg, "u_wvp"), U(t.pointProg, "u_wv"), U(t.pointProg, "u_half"), U(t.pointProg, "u_point"),
              U(t.pointProg, "u_pscale")};
   t.quadSize = U(t.quadProg, "u_size");
+  t.worldVp = U(t.worldProg, "u_vp");
+  t.worldHalf = U(t.worldProg, "u_half");
 
   t.meshTex = Texture(g, s.meshTexture, GL_REPEAT);
   t.pointTex = Texture(g, s.pointTexture, GL_CLAMP_TO_EDGE);
@@ -220,6 +283,41 @@ bool GlRenderer::Init(SDL_Window* window, const Scene& s) {
   g.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Off(12));
   g.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Off(24));
   for (GLuint a : {0u, 1u, 3u}) g.EnableVertexAttribArray(a);
+
+  // The sprite-queue frame's meshes: static buffers too.
+  g.GenVertexArrays(1, &t.queueMeshVao);
+  g.BindVertexArray(t.queueMeshVao);
+  g.GenBuffers(1, &t.queueMeshVbo);
+  g.BindBuffer(GL_ARRAY_BUFFER, t.queueMeshVbo);
+  g.BufferData(GL_ARRAY_BUFFER, s.queueMesh.vertices.size() * sizeof(MeshVertex), s.queueMesh.vertices.data(),
+               GL_STATIC_DRAW);
+  g.GenBuffers(1, &t.queueMeshIbo);
+  g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, t.queueMeshIbo);
+  g.BufferData(GL_ELEMENT_ARRAY_BUFFER, s.queueMesh.indices.size() * 2, s.queueMesh.indices.data(),
+               GL_STATIC_DRAW);
+  g.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Off(0));
+  g.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Off(12));
+  g.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Off(24));
+  for (GLuint a : {0u, 1u, 3u}) g.EnableVertexAttribArray(a);
+
+  // The queue's quads: a streaming vertex buffer and a static index buffer of two
+  // triangles a quad, in fan order.
+  g.GenVertexArrays(1, &t.worldVao);
+  g.BindVertexArray(t.worldVao);
+  g.GenBuffers(1, &t.worldVbo);
+  g.BindBuffer(GL_ARRAY_BUFFER, t.worldVbo);
+  std::vector<uint16_t> wi;
+  for (size_t q = 0; q < s.worldQuads.size(); ++q) {
+    uint16_t b = uint16_t(q * 4);
+    wi.insert(wi.end(), {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)});
+  }
+  g.GenBuffers(1, &t.worldIbo);
+  g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, t.worldIbo);
+  g.BufferData(GL_ELEMENT_ARRAY_BUFFER, wi.size() * 2, wi.data(), GL_STATIC_DRAW);
+  g.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(WorldQuadVertex), Off(0));
+  g.VertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(WorldQuadVertex), Off(12));
+  g.VertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(WorldQuadVertex), Off(16));
+  for (GLuint a : {0u, 2u, 3u}) g.EnableVertexAttribArray(a);
 
   // Sprays: one streaming buffer.
   g.GenVertexArrays(1, &t.pointVao);
@@ -267,11 +365,12 @@ void GlRenderer::Release() {
     GlState& t = *st_;
     GLuint tex[] = {t.color, t.meshTex, t.pointTex, t.quadTex[0], t.quadTex[1], t.quadTex[2], t.quadTex[3]};
     g.DeleteTextures(7, tex);
-    GLuint buf[] = {t.meshVbo, t.meshIbo, t.pointVbo, t.quadVbo, t.quadIbo};
-    g.DeleteBuffers(5, buf);
-    GLuint vao[] = {t.meshVao, t.pointVao, t.quadVao};
-    g.DeleteVertexArrays(3, vao);
-    for (GLuint p : {t.meshProg, t.pointProg, t.quadProg}) g.DeleteProgram(p);
+    GLuint buf[] = {t.meshVbo, t.meshIbo, t.pointVbo, t.quadVbo, t.quadIbo,
+                    t.queueMeshVbo, t.queueMeshIbo, t.worldVbo, t.worldIbo};
+    g.DeleteBuffers(9, buf);
+    GLuint vao[] = {t.meshVao, t.pointVao, t.quadVao, t.queueMeshVao, t.worldVao};
+    g.DeleteVertexArrays(5, vao);
+    for (GLuint p : {t.meshProg, t.pointProg, t.quadProg, t.worldProg}) g.DeleteProgram(p);
     g.DeleteRenderbuffers(1, &t.depth);
     g.DeleteFramebuffers(1, &t.fbo);
   }
@@ -294,48 +393,7 @@ void GlRenderer::Draw() {
   g.ClearDepth(1.0);
   g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const float half[2] = {1.0f / kWidth, 1.0f / kHeight};
-
-  // Meshes.
-  g.Enable(GL_DEPTH_TEST);
-  g.Enable(GL_CULL_FACE);
-  g.CullFace(GL_BACK);
-  g.Disable(GL_BLEND);
-  g.UseProgram(t.meshProg);
-  g.Uniform2fv(t.mesh.half, 1, half);
-  // Towards the light, in view space.
-  float lx = s.lightDir[0], ly = s.lightDir[1], lz = s.lightDir[2];
-  const float* v = s.view;
-  float to[3] = {-(lx * v[0] + ly * v[4] + lz * v[8]), -(lx * v[1] + ly * v[5] + lz * v[9]),
-                 -(lx * v[2] + ly * v[6] + lz * v[10])};
-  float len = std::sqrt(to[0] * to[0] + to[1] * to[1] + to[2] * to[2]);
-  for (float& c : to) c /= len;
-  g.Uniform3fv(t.mesh.ldir, 1, to);
-  g.Uniform4fv(t.mesh.ld, 1, s.lightDiffuse);
-  g.Uniform4fv(t.mesh.la, 1, s.lightAmbient);
-  float amb[4] = {((s.ambient >> 16) & 0xFF) / 255.0f, ((s.ambient >> 8) & 0xFF) / 255.0f,
-                  (s.ambient & 0xFF) / 255.0f, 1};
-  g.Uniform4fv(t.mesh.ambient, 1, amb);
-  float fog[2] = {s.fogStart, s.fogEnd};
-  g.Uniform2fv(t.mesh.fog, 1, fog);
-  float fogColor[3] = {((s.fogColor >> 16) & 0xFF) / 255.0f, ((s.fogColor >> 8) & 0xFF) / 255.0f,
-                       (s.fogColor & 0xFF) / 255.0f};
-  g.Uniform3fv(t.mesh.fogColor, 1, fogColor);
-  g.ActiveTexture(GL_TEXTURE0);
-  g.BindTexture(GL_TEXTURE_2D, t.meshTex);
-  g.BindVertexArray(t.meshVao);
-  for (const MeshInstance& m : s.meshes) {
-    float wv[16], wvp[16];
-    Mul(m.world, s.view, wv);
-    Mul(wv, s.proj, wvp);
-    g.UniformMatrix4fv(t.mesh.wvp, 1, GL_FALSE, wvp);
-    g.UniformMatrix4fv(t.mesh.wv, 1, GL_FALSE, wv);
-    // The world and view matrices only move and turn: the normal matrix is their 3 x 3 part.
-    float nrm[9] = {wv[0], wv[1], wv[2], wv[4], wv[5], wv[6], wv[8], wv[9], wv[10]};
-    g.UniformMatrix3fv(t.mesh.nrm, 1, GL_FALSE, nrm);
-    g.Uniform4fv(t.mesh.matD, 1, m.diffuse);
-    g.Uniform4fv(t.mesh.matA, 1, m.ambient);
-    g.DrawElements(GL_TRIANGLES, GLsizei(s.mesh.indices.size()), GL_UNSIGNED_SHORT, nullptr);
-  }
+  DrawMeshes(*st_, s, s.meshes, st_->meshVao, s.mesh.indices.size());
 
   // Sprays, in one draw.
   g.Disable(GL_CULL_FACE);
@@ -377,6 +435,71 @@ void GlRenderer::Draw() {
     size_t end = first;
     while (end < s.quads.size() && s.quads[end].texture == s.quads[first].texture) ++end;
     g.BindTexture(GL_TEXTURE_2D, t.quadTex[s.quads[first].texture]);
+    g.DrawElements(GL_TRIANGLES, GLsizei((end - first) * 6), GL_UNSIGNED_SHORT, Off(first * 6 * 2));
+    first = end;
+  }
+  g.BindVertexArray(0);
+  g.Disable(GL_BLEND);
+  g.DepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawQueue() {
+  const Scene& s = *scene_;
+  GlState& t = *st_;
+  d3d9::GlApi& g = t.g;
+  g.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  g.DepthMask(GL_TRUE);
+  g.ClearColor(((s.clearColor >> 16) & 0xFF) / 255.0f, ((s.clearColor >> 8) & 0xFF) / 255.0f,
+               (s.clearColor & 0xFF) / 255.0f, 1.0f);
+  g.ClearDepth(1.0);
+  g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // The sky: the 2D program, one quad.
+  g.Disable(GL_DEPTH_TEST);
+  g.Disable(GL_CULL_FACE);
+  g.Disable(GL_BLEND);
+  g.UseProgram(t.quadProg);
+  float size[2] = {float(kWidth), float(kHeight)};
+  g.Uniform2fv(t.quadSize, 1, size);
+  g.ActiveTexture(GL_TEXTURE0);
+  g.BindTexture(GL_TEXTURE_2D, t.meshTex);
+  g.BindVertexArray(t.quadVao);
+  g.BindBuffer(GL_ARRAY_BUFFER, t.quadVbo);
+  g.BufferData(GL_ARRAY_BUFFER, sizeof s.sky.v, s.sky.v, GL_STREAM_DRAW);
+  g.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+
+  DrawMeshes(t, s, s.queueMeshes, t.queueMeshVao, s.queueMesh.indices.size());
+
+  // The quads: moved into world space here, one buffer, one draw per texture run.
+  g.Disable(GL_CULL_FACE);
+  g.DepthMask(GL_FALSE);
+  g.Enable(GL_BLEND);
+  g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  g.UseProgram(t.worldProg);
+  float vp[16];
+  Mul(s.view, s.proj, vp);
+  g.UniformMatrix4fv(t.worldVp, 1, GL_FALSE, vp);
+  const float half[2] = {1.0f / kWidth, 1.0f / kHeight};
+  g.Uniform2fv(t.worldHalf, 1, half);
+  t.worldScratch.clear();
+  for (const WorldQuad& q : s.worldQuads)
+    for (const WorldQuadVertex& v : q.v) {
+      const float* m = q.world;
+      WorldQuadVertex w = v;
+      w.x = v.x * m[0] + v.y * m[4] + v.z * m[8] + m[12];
+      w.y = v.x * m[1] + v.y * m[5] + v.z * m[9] + m[13];
+      w.z = v.x * m[2] + v.y * m[6] + v.z * m[10] + m[14];
+      t.worldScratch.push_back(w);
+    }
+  g.BindVertexArray(t.worldVao);
+  g.BindBuffer(GL_ARRAY_BUFFER, t.worldVbo);
+  g.BufferData(GL_ARRAY_BUFFER, t.worldScratch.size() * sizeof(WorldQuadVertex), t.worldScratch.data(),
+               GL_STREAM_DRAW);
+  size_t first = 0;
+  while (first < s.worldQuads.size()) {
+    size_t end = first;
+    while (end < s.worldQuads.size() && s.worldQuads[end].texture == s.worldQuads[first].texture) ++end;
+    g.BindTexture(GL_TEXTURE_2D, t.quadTex[s.worldQuads[first].texture]);
     g.DrawElements(GL_TRIANGLES, GLsizei((end - first) * 6), GL_UNSIGNED_SHORT, Off(first * 6 * 2));
     first = end;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "d3d9.h"
 #include "scene.h"
@@ -19,6 +20,8 @@ class DeviceRenderer {
   // One frame: Clear, BeginScene, the meshes, the sprays, the quads, EndScene. It does not
   // present and does not wait for the GL work.
   void Draw();
+  // The sprite-queue frame: Clear, BeginScene, the sky, the meshes, the quads, EndScene.
+  void DrawQueue();
   // The back buffer (lockable).
   Image ReadBack();
 
@@ -30,6 +33,10 @@ class DeviceRenderer {
   IDirect3DTexture9* quadTextures_[4] = {};
   IDirect3DVertexBuffer9* vb_ = nullptr;
   IDirect3DIndexBuffer9* ib_ = nullptr;
+  IDirect3DVertexBuffer9* queueVb_ = nullptr;
+  IDirect3DIndexBuffer9* queueIb_ = nullptr;
+  void DrawMeshes(const std::vector<MeshInstance>& meshes, const Mesh& mesh, IDirect3DVertexBuffer9* vb,
+                  IDirect3DIndexBuffer9* ib);
 };
 
 struct GlState;  // the GL objects, in gl_renderer.cpp
@@ -45,6 +52,9 @@ class GlRenderer {
   // The same frame as DeviceRenderer::Draw, into a 640 x 480 colour texture with a 16-bit
   // depth buffer, as the device's back buffer is.
   void Draw();
+  // The sprite-queue frame as a careful GL renderer draws it: static mesh buffers, the quads
+  // moved into world space on the CPU, written into one buffer, one draw per texture run.
+  void DrawQueue();
   // Waits for the GL work: glFinish.
   void Finish();
   // Blits the frame to the window and swaps, as the device's Present does.

@@ -152,6 +152,44 @@ Scene Build() {
     q.texture = (i / 40) % 4;
     s.quads.push_back(q);
   }
+
+  // The sprite-queue frame.
+  const float x0 = -0.5f, y0 = -0.5f, x1 = kWidth - 0.5f, y1 = kHeight - 0.5f;
+  s.sky.v[0] = {x0, y0, 1, 1, 0xFF4070C0, 0, 0};
+  s.sky.v[1] = {x1, y0, 1, 1, 0xFF4070C0, 1, 0};
+  s.sky.v[2] = {x0, y1, 1, 1, 0xFFA0C0E0, 0, 1};
+  s.sky.v[3] = {x1, y1, 1, 1, 0xFFA0C0E0, 1, 1};
+  s.queueMesh = Sphere(1.4f, 21, 25);  // 1,000 triangles
+  for (int i = 0; i < 7; ++i) {
+    MeshInstance m{};
+    Identity(m.world);
+    m.world[12] = -7.0f + 2.3f * i;
+    m.world[13] = (i & 1) ? 1.4f : -1.2f;
+    m.world[14] = 8.0f + 3.0f * i;
+    float c[4] = {rng.Range(0.4f, 1), rng.Range(0.4f, 1), rng.Range(0.4f, 1), 1};
+    for (int k = 0; k < 4; ++k) m.diffuse[k] = c[k], m.ambient[k] = c[k] * 0.5f;
+    m.ambient[3] = 1;
+    s.queueMeshes.push_back(m);
+  }
+  for (int i = 0; i < 600; ++i) {
+    WorldQuad q{};
+    float w = rng.Range(0.5f, 2.0f), h = rng.Range(0.5f, 2.0f), turn = rng.Range(-0.6f, 0.6f);
+    float c = std::cos(turn), sn = std::sin(turn);
+    Identity(q.world);
+    q.world[0] = c, q.world[1] = sn, q.world[4] = -sn, q.world[5] = c;
+    q.world[12] = rng.Range(-9, 9);
+    q.world[13] = rng.Range(-6, 6);
+    q.world[14] = rng.Range(5, 28);
+    uint32_t a = uint32_t(rng.Range(128, 255));
+    uint32_t col = (a << 24) | (uint32_t(rng.Range(160, 255)) << 16) | (uint32_t(rng.Range(160, 255)) << 8) |
+                   uint32_t(rng.Range(160, 255));
+    q.v[0] = {-w / 2, h / 2, 0, col, 0, 0};
+    q.v[1] = {w / 2, h / 2, 0, col, 1, 0};
+    q.v[2] = {w / 2, -h / 2, 0, col, 1, 1};
+    q.v[3] = {-w / 2, -h / 2, 0, col, 0, 1};
+    q.texture = (i / 40) % 4;
+    s.worldQuads.push_back(q);
+  }
   return s;
 }
 

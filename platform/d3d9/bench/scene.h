@@ -42,6 +42,19 @@ struct PointVertex {  // D3DFVF_XYZ | D3DFVF_DIFFUSE
   uint32_t color;
 };
 
+// A quad of the sprite queue: local corners (-w / 2, h / 2) to (w / 2, -h / 2), a triangle
+// fan in that order (clockwise), under its own world matrix.
+struct WorldQuadVertex {  // D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1
+  float x, y, z;
+  uint32_t color;
+  float u, v;
+};
+struct WorldQuad {
+  float world[16];
+  WorldQuadVertex v[4];
+  int texture;  // index into Scene::quadTextures
+};
+
 struct Scene {
   uint32_t clearColor = 0xFF304060;
   // Camera and lighting.
@@ -60,6 +73,15 @@ struct Scene {
   std::vector<MeshInstance> meshes;
   std::vector<std::vector<PointVertex>> pointSystems;  // one draw each
   std::vector<Quad> quads;                             // in drawing order
+
+  // The sprite-queue frame: a sky (one pre-transformed, textured quad over the whole
+  // screen), 7 lit, fogged spheres of 1,000 triangles, then 600 world-space textured quads,
+  // alpha-blended and depth-tested, each drawn the way the game's sorted sprite queue draws
+  // one: its own world matrix, texture and draw, then the texture and world matrix reset.
+  Quad sky;
+  Mesh queueMesh;
+  std::vector<MeshInstance> queueMeshes;
+  std::vector<WorldQuad> worldQuads;
 };
 
 // The scene, built on first use.

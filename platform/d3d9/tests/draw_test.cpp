@@ -1,6 +1,7 @@
 // Pixel tests on the offscreen device: what callers rely on and a GL port gets wrong most
 // easily (clears, the half-pixel rule, blending, fog, lighting, points, culling, targets).
 #include <cmath>
+#include <cstring>
 
 #include "d3d9_fixture.h"
 #include "plat.h"
@@ -595,6 +596,163 @@ TEST_F(DrawTest, RenderTargetTextureRendersUprightAndResetsTheViewport) {
   back->Release();
   surface->Release();
   rt->Release();
+}
+
+// The game's sprite queue: world-space quads, each its own world matrix, texture and draw,
+// the texture reset to null between them, some fogged. However the device batches them
+// (unlit quads under different world matrices join one batch moved into world space), the
+// picture is the one of drawing each quad alone.
+TEST_F(DrawTest, SpriteQueueDrawsLookAsDrawnOneByOne) {
+  IDirect3DTexture9* tex[2] = {MakeTexture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}),
+                               MakeTexture(1, 1, {0x80FFFF00})};
+  D3DMATRIX proj = PerspectiveLH(3.14159265f / 2, 1, 0.5f, 50);
+  dev_->SetTransform(D3DTS_PROJECTION, &proj);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  dev_->SetRenderState(D3DRS_FOGCOLOR, 0xFF204080);
+  dev_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+  const float fogRange[2] = {2, 12};
+  DWORD fogBits[2];
+  memcpy(fogBits, fogRange, sizeof fogBits);
+  dev_->SetRenderState(D3DRS_FOGSTART, fogBits[0]);
+  dev_->SetRenderState(D3DRS_FOGEND, fogBits[1]);
+  dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  const D3DMATRIX identity = Identity();
+  // Each pass draws the same 24 quads; alone ends the batch after every quad.
+  auto pass = [&](bool alone, BOOL fog) {
+    dev_->SetRenderState(D3DRS_FOGENABLE, fog);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+    dev_->BeginScene();
+    for (int i = 0; i < 24; ++i) {
+      float w = 0.6f + 0.1f * (i % 5), a = 0.3f * i;
+      ColorVertex v[4] = {{-w, w, 0, 0xFFFFFFFF, 0, 0},
+                          {w, w, 0, 0xFFC0C0FF, 1, 0},
+                          {w, -w, 0, 0xFFFFFFFF, 1, 1},
+                          {-w, -w, 0, 0xFFFFC0C0, 0, 1}};
+      D3DMATRIX world = identity;
+      world._11 = world._22 = std::cos(a);
+      world._12 = std::sin(a);
+      world._21 = -std::sin(a);
+      world._41 = -3.0f + 0.27f * i;
+      world._42 = (i % 3 - 1) * 1.5f;
+      world._43 = 3.0f + 0.4f * i;
+      dev_->SetTransform(D3DTS_WORLD, &world);
+      dev_->SetFVF(kColorFvf);
+      dev_->SetTexture(0, tex[(i / 4) % 2]);
+      ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]), D3D_OK);
+      dev_->SetTexture(0, nullptr);
+      dev_->SetTransform(D3DTS_WORLD, &identity);
+      if (alone) {
+        dev_->EndScene();
+        dev_->BeginScene();
+      }
+    }
+    dev_->EndScene();
+  };
+  for (BOOL fog : {FALSE, TRUE}) {
+    SCOPED_TRACE(fog ? "fogged" : "no fog");
+    pass(true, fog);
+    std::vector<uint32_t> one = ReadBack();
+    pass(false, fog);
+    std::vector<uint32_t> queued = ReadBack();
+    int off = 0, lit = 0;
+    for (size_t i = 0; i < one.size(); ++i) {
+      off += !Near(queued[i] & 0xFFFFFF, one[i] & 0xFFFFFF);
+      lit += (one[i] & 0xFFFFFF) != 0;
+    }
+    EXPECT_GT(lit, 1000);
+    EXPECT_LE(off, 8) << "pixels off of " << one.size();  // an edge pixel may move
+  }
+  tex[0]->Release();
+  tex[1]->Release();
+}
+
+// A texture let go while its draw waits in the batch is kept until the batch is drawn.
+TEST_F(DrawTest, ATextureReleasedWhileItsDrawWaitsStillDraws) {
+  IDirect3DTexture9* red = MakeTexture(1, 1, {0xFFFF0000});
+  IDirect3DTexture9* blue = MakeTexture(1, 1, {0xFF0000FF});
+  SelectTexture(dev_);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  dev_->BeginScene();
+  dev_->SetTexture(0, red);
+  DrawRect(0, 0, 8, 8, 0xFFFFFFFF);
+  dev_->SetTexture(0, nullptr);
+  red->Release();  // the caller's last reference
+  dev_->SetTexture(0, blue);
+  DrawRect(8, 0, 16, 8, 0xFFFFFFFF);
+  dev_->EndScene();
+  EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(Pixel(12, 4) & 0xFFFFFF, 0x0000FFu);
+  dev_->SetTexture(0, nullptr);
+  blue->Release();
+}
+
+// More streamed vertices in one frame than the streaming ring holds: it starts again at
+// its beginning, and every draw before and after still shows.
+TEST_F(DrawTest, StreamedDrawsPastTheRingsEnd) {
+  dev_->SetTexture(0, nullptr);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  dev_->BeginScene();
+  // 64 x 64 one-pixel quads a round, each colour its own batch (alpha blending toggled),
+  // twelve rounds: about 6 MB of vertices and indices.
+  for (int round = 0; round < 12; ++round)
+    for (int y = 0; y < 64; ++y) {
+      dev_->SetRenderState(D3DRS_ALPHABLENDENABLE, (y + round) & 1);
+      for (int x = 0; x < 64; ++x)
+        DrawRect(float(x), float(y), float(x + 1), float(y + 1),
+                 0xFF000000 | uint32_t(round * 20) << 16 | uint32_t(x * 4) << 8 | uint32_t(y * 4));
+    }
+  dev_->EndScene();
+  for (int y = 0; y < 64; y += 9)
+    for (int x = 0; x < 64; x += 7)
+      ASSERT_EQ(Pixel(x, y) & 0xFFFFFF, uint32_t(11 * 20) << 16 | uint32_t(x * 4) << 8 | uint32_t(y * 4))
+          << x << "," << y;
+}
+
+// The index check of DrawIndexedPrimitive follows each unlock of the index buffer: an index
+// written past the vertices is refused where it is drawn, and drawing is allowed again once
+// it is rewritten.
+TEST_F(DrawTest, IndexBoundsFollowEachUnlock) {
+  const TLVertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                            {64, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                            {64, 64, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                            {0, 64, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+  IDirect3DVertexBuffer9* vb = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(dev_->CreateVertexBuffer(sizeof quad, 0, kTLFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  ASSERT_EQ(dev_->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  void* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
+  memcpy(p, quad, sizeof quad);
+  vb->Unlock();
+  auto write = [&](uint16_t last) {
+    const uint16_t tris[6] = {0, 1, 2, 0, 2, last};
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+    memcpy(p, tris, sizeof tris);
+    ib->Unlock();
+  };
+  dev_->SetTexture(0, nullptr);
+  dev_->SetFVF(kTLFvf);
+  dev_->SetStreamSource(0, vb, 0, sizeof(TLVertex));
+  dev_->SetIndices(ib);
+  dev_->BeginScene();
+  write(3);
+  EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  write(9);
+  EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 1), D3D_OK);  // not drawn: allowed
+  write(3);
+  EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  dev_->EndScene();
+  dev_->SetStreamSource(0, nullptr, 0, 0);
+  dev_->SetIndices(nullptr);
+  vb->Release();
+  ib->Release();
 }
 
 TEST_F(DrawTest, PresentCountsTheFrameAndTakesOnlyNullArguments) {

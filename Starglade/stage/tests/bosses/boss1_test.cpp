@@ -132,6 +132,7 @@ TEST_F(ScrapMachine, ShotDownThenDeathTimelineClearsTheStage) {
   StartBossPhase(0);
   RunIntro();
   const int fight = ShootDown(6000);
+  ExpectLikeReference("boss1_fight");
   ASSERT_EQ(g_StageState.updateHook, ScrapDeathEvent_Update) << "after " << fight;
   ScrapRecord* r = Boss();
   EXPECT_EQ(r->totalHP, 0);

@@ -300,6 +300,7 @@ TEST_F(SeaCreature, ShotDownHeadThenBodyDeathClearsTheStageAndTheNextFollows) {
     Frame();
     if (i == 110) {
       EXPECT_GT(Snapshot("boss2_fight"), 0.3);
+      ExpectLikeReference("boss2_fight");
     }
   }
   EXPECT_NE(r->beams[0].shotFrame + r->beams[1].shotFrame, 0);

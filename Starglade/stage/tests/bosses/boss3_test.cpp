@@ -311,6 +311,7 @@ TEST_F(Airship, ShotDownThenFlyByDeathClearsTheStageAndTheLastAdventureFollows) 
   StartFight();
   for (int i = 0; i < 30; ++i) Frame();
   const int fight = ShootDown(6000);
+  ExpectLikeReference("boss3_fight");
   ASSERT_EQ(g_StageState.updateHook, BigFlyDeathEvent_Update) << "after " << fight;
   BigFlyRecord* r = Boss();
   EXPECT_EQ(r->totalHP, 0);

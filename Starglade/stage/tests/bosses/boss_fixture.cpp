@@ -1,5 +1,6 @@
 #include "boss_fixture.h"
 #include "game_devices.h"
+#include "screen_picture.h"
 
 #include <png.h>
 #include <stdlib.h>
@@ -265,6 +266,12 @@ double BossStage::Snapshot(const std::string& name) {
     fclose(f);
   }
   return double(lit) / (640.0 * 480.0);
+}
+
+void BossStage::ExpectLikeReference(const std::string& name) {
+  EXPECT_EQ(screen::CompareWithReference(temp_ + "/" + name + ".png", STARGLADE_BOSS_REFS, name, temp_,
+                                         "STARGLADE_BOSS_NEW_REFS"),
+            "");
 }
 
 }  // namespace bosstest

@@ -58,6 +58,9 @@ class BossStage : public ::testing::Test {
   // Writes the back buffer as a PNG into a folder of the test's own and, when
   // STARGLADE_BOSS_SHOTS names a folder, there too. Returns the share of pixels not black.
   double Snapshot(const std::string& name);
+  // The last Snapshot of that name against its reference picture in ref/ (the tolerance of
+  // screen::CompareWithReference); STARGLADE_BOSS_NEW_REFS=1 writes it instead.
+  void ExpectLikeReference(const std::string& name);
 
   static GameDevices devices_;
   static HWND window_;

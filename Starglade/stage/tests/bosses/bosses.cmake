@@ -13,6 +13,7 @@ if(STARGLADE_BOSS_TESTS_READY)
   starglade_add_gtest(stage_boss_tests GAME_CODE
       SOURCES ${STARGLADE_BOSS_TESTS}/boss_fixture.cpp
               ${STARGLADE_BOSS_TESTS}/../game_devices.cpp
+              ${STARGLADE_BOSS_TESTS}/../virtual_clock.cpp
               ${STARGLADE_BOSS_TESTS}/bubble_salvo_test.cpp
               ${STARGLADE_BOSS_TESTS}/boss1_test.cpp
               ${STARGLADE_BOSS_TESTS}/boss2_test.cpp
@@ -23,8 +24,10 @@ if(STARGLADE_BOSS_TESTS_READY)
   if(TARGET stage_boss_tests)
     add_dependencies(stage_boss_tests demodata_run)
     target_include_directories(stage_boss_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
-        ${STARGLADE_BOSS_TESTS}/..)
-    target_compile_definitions(stage_boss_tests PRIVATE STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+        ${STARGLADE_BOSS_TESTS}/.. ${CMAKE_SOURCE_DIR}/Starglade/tests/support)
+    # The fights' pictures against references: the virtual clock keeps the HUD's timer still.
+    target_compile_definitions(stage_boss_tests PRIVATE STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}"
+        STARGLADE_BOSS_REFS="${STARGLADE_BOSS_TESTS}/ref")
     # The fixture can refuse one enemy node allocation of the game's (boss_fixture.cpp).
     target_link_options(stage_boss_tests PRIVATE "LINKER:--wrap=calloc")
   endif()
