@@ -53,6 +53,9 @@ bool ReadScriptListLine(BYTE n);
 // Cuts a line as read into the path and the follow mode (the list's line rules).
 void CutScriptListLine(char* line, BYTE* mode);
 void ResetScriptProgress();
+// At shutdown: closes the script list and deletes the interpreter with the scripts it still
+// has open, while the devices they use still live.
+void EndScriptProgress();
 void SkipAndOpenScript(BYTE n);
 void SetScripterState(BYTE state);
 

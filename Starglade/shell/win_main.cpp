@@ -68,6 +68,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
   } while (msg.message != WM_QUIT);
 
   StageLeave(layers, messages, choices, &context);
+  EndScriptProgress();
   DeleteManagers(layers, messages, choices, window);
   ReleaseDirect3D(&context);
   g_RenderDevice = nullptr;
