@@ -5,6 +5,7 @@
 #include <Tonewell.h>
 
 #include "shell/joystick.h"
+#include "shell/scene_flow.h"
 #include "shell/shell.h"
 
 InitAppSettings* g_AppSettings = nullptr;
