@@ -3,6 +3,9 @@ JOBS      ?= $(shell nproc)
 CCACHE    := $(shell command -v ccache 2>/dev/null)
 LAUNCHER  := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 HEADLESS  := SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log
+# The leak checker's list of what outside libraries keep (docs/conventions.md); an absolute
+# path, since tests run the game from other folders and it inherits the options.
+LSAN_SUPP := $(CURDIR)/tools/lsan.supp
 
 .PHONY: run test deps build-release build-asan clean
 
@@ -26,7 +29,8 @@ run: build-release
 
 test: build-release build-asan
 	@cd build/release && $(HEADLESS) ctest --output-on-failure -j $(JOBS) --timeout 300
-	@cd build/asan && $(HEADLESS) ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	@cd build/asan && $(HEADLESS) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(LSAN_SUPP) \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 

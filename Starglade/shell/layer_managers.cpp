@@ -32,6 +32,10 @@ void CreateManagers(LayerManager** layers, QLManager** messages, PWManager** cho
 
 void DeleteManagers(LayerManager* layers, QLManager* messages, PWManager* choices, HWND window) {
   DeletePWManager(choices);  // deletes its group through the layer manager: first
+  // The libraries free their records only: what the scene (or its script) left when the
+  // game ended goes here, while the device still lives.
+  if (messages) messages->DeleteAll(messages);
   DeleteQLManager(messages, window);
+  if (layers) layers->DeleteAllGroups(layers);
   DeleteLayerManager(layers);
 }

@@ -54,6 +54,9 @@ bool ReadScriptListLine(BYTE n);
 // the read met the end of the file, so a line without a newline keeps its last character.
 void CutScriptListLine(char* line, BYTE* mode, bool lastLine);
 void ResetScriptProgress();
+// At shutdown: closes the script list and deletes the interpreter with the scripts it still
+// has open, while the devices they use still live.
+void EndScriptProgress();
 void SkipAndOpenScript(BYTE n);
 void SetScripterState(BYTE state);
 

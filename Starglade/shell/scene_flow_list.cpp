@@ -67,6 +67,13 @@ void ResetScriptProgress() {
   g_ScriptFollowMode = 0;
 }
 
+void EndScriptProgress() {
+  if (g_ScriptListFile) fclose(g_ScriptListFile);
+  g_ScriptListFile = nullptr;
+  DeleteScripter(g_ScripterInstance);
+  g_ScripterInstance = nullptr;
+}
+
 void SkipAndOpenScript(BYTE n) {
   g_ScriptLineIndex = static_cast<BYTE>(g_ScriptLineIndex + n);
   ReadScriptListLine(g_ScriptLineIndex);

@@ -5,6 +5,7 @@
 #include <Tonewell.h>
 
 #include "shell/joystick.h"
+#include "shell/scene_flow.h"
 #include "shell/shell.h"
 #include "stage/stage_types.h"
 #include "toolkit/toolkit.h"
@@ -81,6 +82,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
   } while (msg.message != WM_QUIT);
 
   StageLeave(layers, messages, choices, &context);
+  EndScriptProgress();
   DeleteManagers(layers, messages, choices, window);
   ReleaseDirect3D(&context);
   g_RenderDevice = nullptr;

@@ -221,8 +221,14 @@ struct RemoteWindow {
   std::string socketPath;
   std::string className;
 };
+// The records go with the table at exit.
+struct RemoteTable : std::vector<RemoteWindow*> {
+  ~RemoteTable() {
+    for (RemoteWindow* r : *this) delete r;
+  }
+};
 std::mutex g_remoteLock;
-std::vector<RemoteWindow*> g_remotes;
+RemoteTable g_remotes;
 
 RemoteWindow* FindRemote(HWND hwnd) {
   std::lock_guard<std::mutex> g(g_remoteLock);

@@ -31,8 +31,20 @@ struct Icon {
   std::string key;  // shared images: path, type and size
 };
 
+// Shared images live as long as the process: the table gives their records back when it
+// goes at exit. Their SDL cursors are SDL's to free (SDL_Quit frees every cursor).
+struct IconTable : std::vector<Icon*> {
+  ~IconTable() {
+    for (Icon* i : *this)
+      if (i->shared) {
+        if (i->surface) SDL_FreeSurface(i->surface);
+        delete i;
+      }
+  }
+};
+
 std::mutex g_iconLock;
-std::vector<Icon*> g_icons;
+IconTable g_icons;
 
 Icon* FindIcon(HICON h) {
   for (Icon* i : g_icons)

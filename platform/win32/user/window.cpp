@@ -22,7 +22,14 @@ struct WindowClass {
 };
 
 std::vector<WindowClass> g_classes;
-std::vector<Window*> g_windows;  // in creation order; the first is the main window
+// Windows still open when the process ends go with it: the table frees their records at
+// exit (SDL_Quit closes their SDL windows).
+struct WindowTable : std::vector<Window*> {
+  ~WindowTable() {
+    for (Window* w : *this) delete w;
+  }
+};
+WindowTable g_windows;  // in creation order; the first is the main window
 std::mutex g_windowLock;         // guards g_windows for lookups from other threads
 std::thread::id g_windowThread;
 std::atomic<HWND> g_raiseRequest{nullptr};
@@ -292,6 +299,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     LogFailure("CreateWindowExA", "SDL_CreateWindow: %s", SDL_GetError());
     return nullptr;
   }
+  // The GL driver stays loaded from the first window to the end of the process. SDL would
+  // unload it with the last window: the next window would load the driver and its shader
+  // compiler again, and what the driver keeps in its own globals would be left behind in
+  // unmapped memory, reported by the leak checker with frames nobody can name.
+  static const bool keepGl = SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)keepGl;
   if (flags & SDL_WINDOW_RESIZABLE) SDL_SetWindowMinimumSize(sdl, 1, 1);
 
   Window* w = new Window;

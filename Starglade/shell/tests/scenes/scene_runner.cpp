@@ -156,10 +156,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
     g_ResultModels = nullptr;
   }
   ReleaseTitleBackdrop();
-  if (g_ScripterInstance) DeleteScripter(g_ScripterInstance);
-  g_ScripterInstance = nullptr;
-  if (g_ScriptListFile) fclose(g_ScriptListFile);
-  g_ScriptListFile = nullptr;
+  EndScriptProgress();
   DeleteManagers(layers, messages, choices, window);
   ReleaseDirect3D(&context);
   g_RenderDevice = nullptr;
