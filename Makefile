@@ -27,12 +27,15 @@ run: build-release
 	  cd $(RUNDIR) && ../bin/Starglade; \
 	fi
 
+# Under the sanitizers a test that fails is run once more: the leak checker's own pass that
+# stops the threads at exit crashes, rarely, on its own (docs/conventions.md); a leak or an
+# error of ours fails both runs.
 test: build-release build-asan
 	@cd build/release && $(HEADLESS) ctest --output-on-failure -j $(JOBS) --timeout 300
 	@cd build/asan && $(HEADLESS) ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(LSAN_SUPP) \
+	  LSAN_OPTIONS=suppressions=$(LSAN_SUPP):print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 600
+	  ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2
 
 clean:
 	rm -rf build

@@ -17,7 +17,7 @@ starglade_add_gtest(stage_pieces_tests GAME_CODE
             ${STARGLADE_STAGE_DIR}/stage_globals.cpp
             ${STARGLADE_STAGE_DIR}/stage_resources.cpp
             ${STARGLADE_STAGE_DIR}/../shell/scene_flow_list.cpp
-    LIBS StargladeToolkit StargladeShell Platform)
+    LIBS StargladeToolkit StargladeShell Scripter Platform)
 if(TARGET stage_pieces_tests)
   target_include_directories(stage_pieces_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
       ${STARGLADE_TOOLKIT_TESTS_DIR} ${STARGLADE_STAGE_DIR}/.. ${CMAKE_SOURCE_DIR}/include)
