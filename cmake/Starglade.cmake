@@ -28,15 +28,16 @@ set(STARGLADE_TEST_ENV
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log
     LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2)
 
-# starglade_add_gtest(name SOURCES ... [LIBS ...] [GAME_CODE] [TIMEOUT s] [COST c]): a
+# starglade_add_gtest(name SOURCES ... [LIBS ...] [GAME_CODE] [TIMEOUT s] [COST c] [ENV v=x ...]): a
 # GoogleTest executable registered with ctest. GAME_CODE builds the test itself under the
 # game's rules. TIMEOUT (seconds, 900 unless given) and COST (ctest starts costlier tests
-# first) apply to every test of the executable.
+# first) apply to every test of the executable. ENV adds variables to the environment the
+# tests run in.
 function(starglade_add_gtest name)
   if(NOT STARGLADE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GAME_CODE" "TIMEOUT;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GAME_CODE" "TIMEOUT;COST" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 900)
   endif()
@@ -55,7 +56,7 @@ function(starglade_add_gtest name)
       STARGLADE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" STARGLADE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # gtest_discover_tests keeps only the first entry of a list-valued ENVIRONMENT property, so
   # the environment is given by running each test (and its discovery) through env(1).
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${STARGLADE_TEST_ENV})
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${STARGLADE_TEST_ENV} ${T_ENV})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES TIMEOUT ${T_TIMEOUT} ${extra})

@@ -17,15 +17,14 @@ starglade_add_gtest(d3d9_tests
             ${CMAKE_CURRENT_LIST_DIR}/tests/states_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/draw_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/resources_test.cpp
-    LIBS Platform PkgConfig::SDL2)
+    LIBS Platform PkgConfig::SDL2
+    # Under the sanitizers the leak checker's exit pass crashes in these short device
+    # programs when the machine is busy (its tracer thread, with the GL driver's threads
+    # still running; docs/conventions.md). Their leaks stay covered: every game test drives
+    # the same device with the checker on.
+    ENV ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
 if(TARGET d3d9_tests)
   target_include_directories(d3d9_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL} ${CMAKE_CURRENT_LIST_DIR})
-  # Under the sanitizers the leak checker's exit pass crashes in these short device programs
-  # when the machine is busy (its tracer thread, with the GL driver's threads still running;
-  # docs/conventions.md). Their leaks stay covered: every game test drives the same device
-  # with the checker on.
-  set_property(TARGET d3d9_tests PROPERTY CROSSCOMPILING_EMULATOR env ${STARGLADE_TEST_ENV}
-               ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
 endif()
 
 find_package(PNG REQUIRED)
