@@ -181,6 +181,19 @@ D3DXMATRIX Translation(float x, float y, float z) {
   return m;
 }
 
+D3DPRESENT_PARAMETERS DeviceTest::PresentParameters() const {
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = width_;
+  pp.BackBufferHeight = height_;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  return pp;
+}
+
 void DeviceTest::SetUp() {
   static bool registered = false;
   if (!registered) {
@@ -196,15 +209,7 @@ void DeviceTest::SetUp() {
   ASSERT_NE(window_, nullptr);
   d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
   ASSERT_NE(d3d_, nullptr);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = width_;
-  pp.BackBufferHeight = height_;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  D3DPRESENT_PARAMETERS pp = PresentParameters();
   ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
                                D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_),
             D3D_OK);

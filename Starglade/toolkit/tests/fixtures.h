@@ -69,6 +69,8 @@ class DeviceTest : public ::testing::Test {
   void PlainState();
   // A camera at (0, 0, -dist) looking along +Z with the toolkit's projection.
   void LookFromFront(float dist);
+  // What the device was created with (and what a test resets it with).
+  D3DPRESENT_PARAMETERS PresentParameters() const;
 
   UINT width_ = 160;
   UINT height_ = 120;

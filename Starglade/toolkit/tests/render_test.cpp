@@ -380,15 +380,7 @@ TEST_F(OutlineTest, TheRenderTargetAndTheOutlineLetGoForAResetAndComeBack) {
   };
   ASSERT_EQ(Draw(), 4u);
 
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = width_;
-  pp.BackBufferHeight = height_;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  D3DPRESENT_PARAMETERS pp = PresentParameters();
   EXPECT_EQ(dev_->Reset(&pp), D3DERR_INVALIDCALL);  // the buffers and the target still live
 
   dev_->SetStreamSource(0, nullptr, 0, 0);  // what Draw left bound
