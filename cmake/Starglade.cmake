@@ -21,6 +21,17 @@ function(starglade_game_code target)
   endforeach()
 endfunction()
 
+# starglade_game_layer(target folder): the game's folders are included as "folder/name.h", and
+# each folder's libraries offer their own folder alone as an include root (a link in the build
+# tree), so a file sees the folders of the libraries it links and no others. The folders read
+# shell -> stage -> core -> toolkit: a stage file that includes a shell header does not compile.
+function(starglade_game_layer target folder)
+  set(root ${CMAKE_BINARY_DIR}/game-layers/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/Starglade/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # The environment every test runs in: no display, no sound card, boxes never block.
 # llvmpipe starts a rasteriser thread per core for every context; tests run in parallel, so
 # each keeps to a few.

@@ -41,8 +41,7 @@ int StageEnter(LayerManager* layers, QLManager* messages, PWManager* choices,
                D3DContext* context);
 int StageRun(LayerManager* layers, QLManager* messages, PWManager* choices,
              D3DContext* context);
-int StageLeave(LayerManager* layers, QLManager* messages, PWManager* choices,
-               D3DContext* context);
+// StageLeave: core/core.h.
 int TitleEnter(LayerManager* layers, QLManager* messages, PWManager* choices,
                D3DContext* context);
 int ResultEnter(LayerManager* layers, QLManager* messages, PWManager* choices,
@@ -60,6 +59,5 @@ void EndScriptProgress();
 void SkipAndOpenScript(BYTE n);
 void SetScripterState(BYTE state);
 
-// Dialogue steppers.
-int RunStageDialogue();
+// Dialogue steppers (RunStageDialogue: core/core.h).
 int RunResultDialogue();

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "shell/joystick.h"
+#include "core/joystick.h"
 #include "shell/scene_flow.h"
 #include "stage/stage_types.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "shell/joystick.h"
+#include "core/joystick.h"
 #include "shell/scene_flow.h"
 
 // The shared scene values.

@@ -10,7 +10,7 @@
 #include <Quillet.h>
 #include <Tonewell.h>
 
-#include "shell/joystick.h"
+#include "core/joystick.h"
 #include "shell/scene_flow.h"
 
 float g_SwayX = 0.0f;

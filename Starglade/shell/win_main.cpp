@@ -4,7 +4,7 @@
 
 #include <Tonewell.h>
 
-#include "shell/joystick.h"
+#include "core/joystick.h"
 #include "shell/scene_flow.h"
 #include "shell/shell.h"
 #include "stage/stage_types.h"

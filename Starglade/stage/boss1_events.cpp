@@ -5,7 +5,7 @@
 
 #include <Tonewell.h>
 
-#include "shell/shell.h"
+#include "core/core.h"
 #include "stage/boss1.h"
 #include "stage/craft.h"
 #include "stage/effects.h"

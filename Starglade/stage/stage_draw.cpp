@@ -1,6 +1,6 @@
 // Drawing one stage frame: the cut-scene's drawing, the world, the capture overlays (boost
 // blur, closing spin-out, failure slide) and the HUD or the mid-stage dialogue.
-#include "shell/scene_flow.h"
+#include "core/core.h"
 #include "stage/craft.h"
 #include "stage/enemy.h"
 #include "stage/missiles.h"

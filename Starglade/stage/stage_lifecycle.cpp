@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/shell.h"
+#include "core/core.h"
 #include "stage/craft.h"
 #include "stage/cutscenes.h"
 #include "stage/enemy.h"

@@ -3,7 +3,7 @@
 
 #include <Tonewell.h>
 
-#include "shell/shell.h"
+#include "core/core.h"
 #include "stage/stage_types.h"
 #include "toolkit/camera.h"
 

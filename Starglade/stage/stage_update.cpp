@@ -2,7 +2,7 @@
 // update and, when no cut-scene runs, the player's controls.
 #include <mmsystem.h>
 
-#include "shell/joystick.h"
+#include "core/joystick.h"
 #include "stage/craft.h"
 #include "stage/cutscenes.h"
 #include "stage/enemy.h"

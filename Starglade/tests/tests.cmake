@@ -1,18 +1,5 @@
-# Tests of the game shell, and of the whole program run as a child process.
-starglade_add_gtest(shell_settings_tests GAME_CODE
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
-    LIBS StargladeShell)
-
-# The joystick wrapper on SDL's virtual joystick and the journal: the test itself drives SDL,
-# so it is not built as game code.
-starglade_add_gtest(shell_joystick_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/joystick_test.cpp
-    LIBS StargladeShell PkgConfig::SDL2)
-if(TARGET shell_joystick_tests)
-  # The platform folders: the test reaches the focus hook and the journal of the test driver.
-  target_include_directories(shell_joystick_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
-                             ${CMAKE_SOURCE_DIR}/platform)
-endif()
+# Tests of the game shell, and of the whole program run as a child process. The settings and
+# the joystick are tested beside them, in core/tests.
 
 find_package(PNG REQUIRED)
 starglade_add_gtest(program_tests

@@ -13,7 +13,7 @@ add_library(StargladeToolkit STATIC
     ${STARGLADE_TOOLKIT_DIR}/globals.cpp
     ${STARGLADE_TOOLKIT_DIR}/folders.cpp)
 # Headers are included as "toolkit/name.h".
-target_include_directories(StargladeToolkit PUBLIC ${STARGLADE_TOOLKIT_DIR}/..)
+starglade_game_layer(StargladeToolkit toolkit)
 starglade_game_code(StargladeToolkit)
 target_link_libraries(StargladeToolkit PUBLIC Platform)
 

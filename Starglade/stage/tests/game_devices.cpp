@@ -2,7 +2,7 @@
 
 #include <Tonewell.h>
 
-#include "shell/d3d_context.h"
+#include "core/d3d_context.h"
 #include "shell/shell.h"
 
 void OpenGameDevices(GameDevices* d, const char* className) {

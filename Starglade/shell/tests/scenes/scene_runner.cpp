@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "plat.h"
-#include "shell/joystick.h"
+#include "core/joystick.h"
 #include "shell/managers.h"
 #include "shell/result_scene.h"
 #include "shell/scene_flow.h"

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/d3d_context.h"
+#include "core/d3d_context.h"
 #include "shell/scene_flow.h"
 #include "stage/craft.h"
 #include "stage/shots.h"

@@ -1,5 +1,5 @@
 // Reading "/InitApp.ini".
-#include "shell/app_settings.h"
+#include "core/app_settings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <d3d9.h>
 #include <d3dx9.h>
 
-#include "shell/app_settings.h"
+#include "core/app_settings.h"
 #include "toolkit/device_resource.h"
 
 constexpr int kMaxDeviceResources = 8;

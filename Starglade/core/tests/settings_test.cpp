@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/app_settings.h"
+#include "core/app_settings.h"
 
 namespace {
 

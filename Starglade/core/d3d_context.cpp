@@ -1,5 +1,5 @@
 // Creating, resetting and releasing the Direct3D 9 context.
-#include "shell/d3d_context.h"
+#include "core/d3d_context.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The joystick wrapper on DirectInput 8.
-#include "shell/joystick.h"
+#include "core/joystick.h"
 
 CDirectInput g_JoyInput;
 IDirectInput8A* g_DirectInput = nullptr;

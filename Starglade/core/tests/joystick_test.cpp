@@ -8,7 +8,7 @@
 
 #include "dinput/dinput_local.h"
 #include "plat.h"
-#include "shell/joystick.h"
+#include "core/joystick.h"
 #include "testing/testing.h"
 
 namespace {
