@@ -30,10 +30,6 @@ constexpr int kResultSoundCount = 6;
 const char* const kRewardMeshes[3] = {"aitem1.x", "fuku.x", "rei.x"};
 const char* const kGlowTexture = "DATA/bitmap/hikari.png";
 
-void PlayResultSound(int slot, DWORD flags) {
-  if (g_SoundSlots[slot]) g_SoundSlots[slot]->Play(0, 0, flags);
-}
-
 void LoadResultSounds() {
   static const char* const kWaves[kResultSoundCount] = {
       nullptr,
@@ -73,6 +69,10 @@ void LoadResultMeshes(IDirect3DDevice9* device, int reward) {
 }
 
 }  // namespace
+
+void PlayResultSound(int slot, DWORD flags) {
+  if (g_SoundSlots[slot]) g_SoundSlots[slot]->Play(0, 0, flags);
+}
 
 int RewardForScore(int score) {
   if (score < 5200) return 0;

@@ -32,6 +32,8 @@ int ResultLeave(LayerManager* layers, QLManager* messages, PWManager* choices,
 bool InitResultScene(IDirect3DDevice9* device, CObject3D** models, ResultStepFunc* step);
 bool ReleaseResultScene(CObject3D* models);
 void NextResultStep(ResultStepFunc* step);
+// Plays result sound slot n (the stage's g_SoundSlots) with flags, when it is loaded.
+void PlayResultSound(int slot, DWORD flags);
 
 int ResultStep_Script(IDirect3DDevice9* device, CObject3D* models);
 int ResultStep_Drop(IDirect3DDevice9* device, CObject3D* models);

@@ -10,10 +10,6 @@
 
 namespace {
 
-void Play(int slot, DWORD flags) {
-  if (g_SoundSlots[slot]) g_SoundSlots[slot]->Play(0, 0, flags);
-}
-
 void Stop(int slot) {
   if (g_SoundSlots[slot]) g_SoundSlots[slot]->Stop();
 }
@@ -51,14 +47,14 @@ int ResultStep_SpinIn(IDirect3DDevice9* device, CObject3D* models) {
     m.world._41 = 0.0f;
     g_SwayStepX = g_SwayStepY = 1.0f;
     g_SceneStartTime = g_SceneTime = timeGetTime();
-    Play(4, DSBPLAY_LOOPING);
-    Play(5, DSBPLAY_LOOPING);
+    PlayResultSound(4, DSBPLAY_LOOPING);
+    PlayResultSound(5, DSBPLAY_LOOPING);
     DrawResultScene(device, models);
     return kResultNext;
   }
   p.y += 0.5f;
   if (p.y >= 3.0f) {
-    Play(2, 0);  // once; a buffer still playing goes on
+    PlayResultSound(2, 0);  // once; a buffer still playing goes on
     p.y = 3.0f;
   }
   float s = g_SwayStepY;
@@ -105,7 +101,7 @@ int ResultStep_Pulse(IDirect3DDevice9* device, CObject3D* models) {
     h = v = 0.0f;
     m.ResetMatrix();
     m.Scale(1.8f, 1.8f, 1.8f);
-    Play(3, 0);
+    PlayResultSound(3, 0);
     g_SwayStepX = h;
     g_SwayStepY = v;
     DrawResultScene(device, models);

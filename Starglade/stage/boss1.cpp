@@ -10,6 +10,7 @@
 #include "stage/craft.h"
 #include "stage/effects.h"
 #include "stage/enemy.h"
+#include "stage/enemy_math.h"
 #include "stage/stage_file.h"
 #include "stage/stage_sound.h"
 #include "stage/stage_types.h"
@@ -50,9 +51,6 @@ const PartRow kParts[kScrapPartCount] = {
 };
 
 ScrapRecord* Record(EnemyNode* node) { return static_cast<ScrapRecord*>(node->extra); }
-int IndexOf(const EnemyNode* node) { return node->kind - kEnemyBossPart; }
-
-D3DXVECTOR3 PositionOf(const D3DXMATRIX& m) { return D3DXVECTOR3(m._41, m._42, m._43); }
 
 // The node whose meshLoaded flag says whether the part still exists.
 TreeNode* PresenceNode(ScrapRecord* r, int index) {

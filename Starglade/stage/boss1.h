@@ -84,3 +84,5 @@ void ScrapDeathEvent_Draw(IDirect3DDevice9* device);
 void StartBossMusic();
 // Stops the stage music, if any is open.
 void StopStageMusic();
+// Puts the camera at world and applies its view and projection. Shared with the second boss.
+void ApplyCamera(IDirect3DDevice9* device, const D3DXMATRIX& world);

@@ -9,6 +9,7 @@
 #include "stage/boss1.h"
 #include "stage/craft.h"
 #include "stage/effects.h"
+#include "stage/enemy_math.h"
 #include "stage/stage_sound.h"
 #include "stage/stage_types.h"
 #include "toolkit/camera.h"
@@ -19,19 +20,13 @@ constexpr float kDegree = 0.017453292f;
 
 ScrapRecord* Boss() { return static_cast<ScrapRecord*>(g_StageState.currentBoss); }
 
-D3DXVECTOR3 PositionOf(const D3DXMATRIX& m) { return D3DXVECTOR3(m._41, m._42, m._43); }
+}  // namespace
 
 void ApplyCamera(IDirect3DDevice9* device, const D3DXMATRIX& world) {
   g_Camera.world = world;
   g_Camera.ApplyView(device);
   g_Camera.ApplyProjection(device);
 }
-
-void StopSound(int slot) {
-  if (IDirectSoundBuffer8* b = StageSound(slot)) b->Stop();
-}
-
-}  // namespace
 
 void StopStageMusic() {
   if (g_StageMusic && g_StageMusic->buffer) g_StageMusic->buffer->Stop();

@@ -9,6 +9,7 @@
 
 #include "stage/craft.h"
 #include "stage/enemy.h"
+#include "stage/enemy_math.h"
 #include "stage/stage_file.h"
 #include "stage/stage_sound.h"
 #include "stage/stage_types.h"
@@ -37,8 +38,6 @@ const PartRow kParts[kBoss2PartCount] = {
 };
 
 Boss2Record* Record(EnemyNode* node) { return static_cast<Boss2Record*>(node->extra); }
-int IndexOf(const EnemyNode* node) { return node->kind - kEnemyBossPart; }
-D3DXVECTOR3 PositionOf(const D3DXMATRIX& m) { return D3DXVECTOR3(m._41, m._42, m._43); }
 
 // The shared ending of a surviving part update.
 void Sync(EnemyNode* node) {

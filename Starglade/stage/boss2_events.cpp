@@ -6,6 +6,7 @@
 #include "stage/boss2.h"
 #include "stage/craft.h"
 #include "stage/effects.h"
+#include "stage/enemy_math.h"
 #include "stage/stage_sound.h"
 #include "stage/stage_types.h"
 #include "toolkit/camera.h"
@@ -17,13 +18,6 @@ constexpr float kDegree = 0.017453292f;
 constexpr float kSprayY = -2996.0f;
 
 Boss2Record* Boss() { return static_cast<Boss2Record*>(g_StageState.currentBoss); }
-D3DXVECTOR3 PositionOf(const D3DXMATRIX& m) { return D3DXVECTOR3(m._41, m._42, m._43); }
-
-void ApplyCamera(IDirect3DDevice9* device, const D3DXMATRIX& world) {
-  g_Camera.world = world;
-  g_Camera.ApplyView(device);
-  g_Camera.ApplyProjection(device);
-}
 
 float Shake() {
   const int range = g_StageState.shakeRange > 0 ? g_StageState.shakeRange : 1;
@@ -67,10 +61,6 @@ void RiseStep(Boss2Record* r) {
   D3DXMatrixMultiply(&l, &spin, &l);
   r->model->UpdateMatrices(&r->model->root);
   r->frameCounter += 1;
-}
-
-void StopSound(int slot) {
-  if (IDirectSoundBuffer8* b = StageSound(slot)) b->Stop();
 }
 
 }  // namespace

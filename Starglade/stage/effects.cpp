@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "stage/craft.h"
+#include "stage/enemy_math.h"
 #include "stage/stage_sound.h"
 #include "stage/stage_types.h"
 #include "toolkit/camera.h"
@@ -21,8 +22,6 @@ constexpr int kTexShine = 19;
 constexpr int kTexSmoke = 21;
 constexpr int kTexHomingSpark = 41;
 constexpr int kExplosionFrames = 167;
-
-D3DXVECTOR3 PositionOf(const D3DXMATRIX& m) { return D3DXVECTOR3(m._41, m._42, m._43); }
 
 // A fading alpha that reaches 0 at the end of its life and never wraps past it.
 DWORD FadeAlpha(int counter, int lifetime) {

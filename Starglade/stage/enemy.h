@@ -49,6 +49,9 @@ struct EnemyNode {
   EnemyNode* next;
 };
 
+// A boss part's index in its boss's tables: its kind counted from kEnemyBossPart.
+inline int IndexOf(const EnemyNode* node) { return node->kind - kEnemyBossPart; }
+
 struct EnemyManager {
   EnemyManager* (*Init)(EnemyManager* list);
   void (*Destroy)(EnemyManager* list);

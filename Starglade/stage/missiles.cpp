@@ -7,6 +7,7 @@
 
 #include "stage/effects.h"
 #include "stage/enemy.h"
+#include "stage/enemy_math.h"
 #include "stage/stage_sound.h"
 #include "toolkit/camera.h"
 #include "toolkit/sprite_queue.h"
@@ -26,13 +27,6 @@ constexpr int kEnded = 550;
 constexpr int kDamage = 450;
 constexpr int kTexFirework = 23;
 constexpr int kTexLock = 22;
-
-D3DXVECTOR3 PositionOf(const D3DXMATRIX& m) { return D3DXVECTOR3(m._41, m._42, m._43); }
-
-float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  D3DXVECTOR3 d = a - b;
-  return D3DXVec3Length(&d);
-}
 
 bool InLockWindow(const EnemyNode* n) {
   return n->screen.x > 200.0f && n->screen.x < 440.0f && n->screen.y > 120.0f &&
@@ -174,7 +168,7 @@ void HomingMissiles::Update() {
       // 4. Homing.
       if (m.age == 60) m.age += rand() % 20;
       D3DXVECTOR3 goal = PositionOf(m.target->world);
-      float d = Distance(goal, PositionOf(m.world));
+      float d = DistanceBetween(goal, PositionOf(m.world));
       D3DXMATRIX turn;
       if (m.age % 12 == 0 && m.age < 300) {
         int r = rand() % 3;
@@ -207,7 +201,7 @@ void HomingMissiles::Update() {
     // 6. Hit test. A target whose mesh did not load is hit on its sphere alone.
     if (m.target) {
       EnemyNode* t = m.target;
-      if (Distance(PositionOf(t->world), position) < t->radius + 1.5f &&
+      if (DistanceBetween(PositionOf(t->world), position) < t->radius + 1.5f &&
           (!t->model || !t->model->mesh || RayHitsMesh(&m.world, &t->world, t->model->mesh))) {
         Burst(position);
         m.age = kEnded;

@@ -7,6 +7,7 @@
 
 #include "stage/effects.h"
 #include "stage/enemy.h"
+#include "stage/enemy_math.h"
 #include "toolkit/camera.h"
 #include "toolkit/sprite_queue.h"
 #include "toolkit/texture_manager.h"
@@ -23,12 +24,6 @@ constexpr signed char kGunKind = 14;
 constexpr signed char kBoss1Kind = 69;
 constexpr int kHitSparkTexture = 71;
 
-D3DXVECTOR3 PositionOf(const D3DXMATRIX& m) { return D3DXVECTOR3(m._41, m._42, m._43); }
-
-float Distance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
-  D3DXVECTOR3 d = a - b;
-  return D3DXVec3Length(&d);
-}
 }  // namespace
 
 ShotPool::ShotPool() { Clear(); }
@@ -110,7 +105,7 @@ void ShotPool::Update() {
 BOOL ShotPool::HitTestSphere(D3DXVECTOR3 centre, float radius) {
   for (int i = 0; i < kShotSlots; ++i) {
     if (age[i] == 0) continue;
-    if (radius + kHitMargin > Distance(centre, PositionOf(matrix[i]))) {
+    if (radius + kHitMargin > DistanceBetween(centre, PositionOf(matrix[i]))) {
       active[i] = 0;
       age[i] = 0;
       --count;
@@ -125,7 +120,7 @@ BOOL ShotPool::HitTestNode(EnemyNode* node) {
   for (int i = 0; i < kShotSlots; ++i) {
     if (age[i] == 0) continue;
     D3DXVECTOR3 position = PositionOf(matrix[i]);
-    if (!(node->radius + kHitMargin > Distance(centre, position))) continue;
+    if (!(node->radius + kHitMargin > DistanceBetween(centre, position))) continue;
     // Large, irregular targets also need the shot's ray to meet their mesh. A part whose
     // mesh did not load keeps the sphere test alone, so it stays shootable.
     if (node->kind >= kEnemyFlyingBase && node->model && node->model->mesh &&

@@ -24,6 +24,10 @@ IDirectSoundBuffer8* StageSound(int slot) {
   return g_SoundSlots[slot];
 }
 
+void StopSound(int slot) {
+  if (IDirectSoundBuffer8* b = StageSound(slot)) b->Stop();
+}
+
 IDirectSoundBuffer8* DuplicateStageSound(int slot) {
   IDirectSoundBuffer8* source = StageSound(slot);
   if (!source || !g_SoundDevice) return nullptr;

@@ -12,6 +12,8 @@ void PlayOnce(IDirectSoundBuffer8* buffer);
 void PlayAt(IDirectSoundBuffer8* buffer, const D3DXVECTOR3& position);
 // Stage sound slot n (NULL when out of range or not loaded).
 IDirectSoundBuffer8* StageSound(int slot);
+// Stops stage sound slot n; a slot out of range or not loaded is a no-op.
+void StopSound(int slot);
 
 // A copy of stage sound slot n for an object of its own (NULL without a device or sound). The
 // object hands it to KeepStageSoundCopy when it goes, so that a death sound plays on.
