@@ -51,7 +51,7 @@ Font::~Font() {
 
 float Font::Run(Image* img, const std::string& utf8, float x, float y, float sizePx, Color c, Blend mode) {
   FT_Face f = static_cast<FT_Face>(face_);
-  FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(sizePx + 0.5f));
+  FT_Set_Pixel_Sizes(f, static_cast<FT_UInt>(sizePx * widthScale_ + 0.5f), static_cast<FT_UInt>(sizePx + 0.5f));
   float pen = x;
   size_t i = 0;
   while (i < utf8.size()) {

@@ -20,11 +20,15 @@ class Font {
   float Measure(const std::string& utf8, float sizePx);
   // Draws centred on cx.
   void DrawCentred(Image& img, const std::string& utf8, float cx, float y, float sizePx, Color c);
+  // Glyph width as a share of their height for what is drawn and measured next (1: the
+  // face's own shapes, below 1: condensed).
+  void SetWidthScale(float scale) { widthScale_ = scale; }
 
  private:
   float Run(Image* img, const std::string& utf8, float x, float y, float sizePx, Color c, Blend mode);
   void* lib_ = nullptr;
   void* face_ = nullptr;
+  float widthScale_ = 1;
 };
 
 }  // namespace dd

@@ -321,11 +321,14 @@ Image Emblem() {
   return img;
 }
 
-Image Letter(Font& font, const std::string& text, int w) {
+// A title letter: centred in its image, or from `left` when given, with glyphs of
+// `widthScale` of their own width.
+Image Letter(Font& font, const std::string& text, int w, float widthScale = 1, float left = -1) {
   Image img(w, 104);
   float size = 86;
+  font.SetWidthScale(widthScale);
   float tw = font.Measure(text, size);
-  float x = (w - tw) / 2, base = 84;
+  float x = left >= 0 ? left : (w - tw) / 2, base = 84;
   // Shadow, outline and a gradient fill.
   Image fill(w, 104);
   font.Draw(fill, text, x, base, size, pal::White());
@@ -340,6 +343,7 @@ Image Letter(Font& font, const std::string& text, int w) {
       Color g = Mix(Hex(0xFFF6DC), Hex(0xE0A030), Clamp01((y - 20) / 70.0f));
       img.Put(xx, y, g, a);
     }
+  font.SetWidthScale(1);
   return img;
 }
 
@@ -433,7 +437,10 @@ void WriteScreenImages(Output& out) {
   SavePng(out, kBmp + "T.png", Letter(serif, "T", 62));
   SavePng(out, kBmp + "A.png", Letter(serif, "A", 70));
   SavePng(out, kBmp + "R.png", Letter(serif, "R", 62));
-  SavePng(out, kBmp + "GL.png", Letter(serif, "GL", 124));
+  // The second A (sprite 15, at 416, 70, turned) stands where a full-width "GL" would end:
+  // the pair is condensed and set from the left so the L's foot stays clear of the A at
+  // every sway position.
+  SavePng(out, kBmp + "GL.png", Letter(serif, "GL", 124, 0.55f, 3));
   SavePng(out, kBmp + "DE.png", Letter(serif, "DE", 150));
   SavePng(out, kBmp + "START.png", MenuLabel(bold, "START"));
   SavePng(out, kBmp + "OPTION.png", MenuLabel(bold, "OPTION"));

@@ -5,11 +5,15 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include <Lamintra.h>
+
 #include "fixtures.h"
+#include "shell/managers.h"
 #include "shell/result_scene.h"
 #include "shell/scene_flow.h"
 #include "shell/title_scene.h"
@@ -209,6 +213,78 @@ TEST_F(SceneDeviceTest, AMissingGlowImageIsToldOnceAndQueuesNothing) {
   int glowBoxes = 0;
   for (const std::string& b : tktest::Boxes()) glowBoxes += b.find("hikari") != std::string::npos;
   EXPECT_EQ(glowBoxes, 1);
+}
+
+// The name on a title screen of its own size, with the title's own letters, sway and layer
+// manager over the demo letter images.
+class TitleLettersTest : public SceneDeviceTest {
+ protected:
+  TitleLettersTest() {
+    width_ = 640;
+    height_ = 480;
+  }
+  void SetUp() override {
+    SceneDeviceTest::SetUp();
+    g_RenderDevice = dev_;
+    context_.device = dev_;
+    context_.present = PresentParameters();
+    ASSERT_EQ(D3DXCreateSprite(dev_, &context_.sprite), D3D_OK);
+    layers_ = CreateLayerManager(LoadTextureCallback, context_.sprite);
+    ASSERT_NE(layers_, nullptr);
+    ASSERT_EQ(TitleEnter(layers_, nullptr, nullptr, &context_), kSceneGoOn);
+  }
+  void TearDown() override {
+    if (layers_) {
+      layers_->DeleteAllGroups(layers_);
+      DeleteLayerManager(layers_);
+    }
+    if (g_TitleMusic) g_TitleMusic->Release();
+    g_TitleMusic = nullptr;
+    if (context_.sprite) context_.sprite->Release();
+    g_RenderDevice = nullptr;
+    SceneDeviceTest::TearDown();
+  }
+  // The pixels that one letter sprite alone covers on a grey screen.
+  std::vector<bool> Covered(uint32_t sprite) {
+    for (uint32_t id = 10; id <= 16; ++id)
+      layers_->SetSpriteVisible(layers_, "Title", id, id == sprite);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGrey, 1.0f, 0);
+    dev_->BeginScene();
+    layers_->DrawLayers(layers_);
+    dev_->EndScene();
+    std::vector<bool> covered;
+    for (uint32_t p : ReadBack()) covered.push_back(!tktest::Near(p, kGrey, 6));
+    return covered;
+  }
+
+  static constexpr uint32_t kGrey = 0xFF808080;
+  D3DContext context_{};
+  LayerManager* layers_ = nullptr;
+};
+
+// Sprite 15 is the A again, turned the other way, right after "GL": where the two meet, the A
+// would cover the foot of the L and the name would read "STARGIADE". Through the first rise
+// to 6 and the swing between -5.25 and 5.25 the two letters never share a pixel.
+TEST_F(TitleLettersTest, TheSecondANeverCoversTheGLBeforeItAtAnySwayPhase) {
+  float lowest = 0, highest = 0;
+  for (int step = 1; step <= 100; ++step) {
+    AnimateTitleLetters(layers_);
+    if (std::fabs(g_SwayX) < 5.25f && step % 10 != 0) continue;
+    lowest = std::min(lowest, g_SwayX);
+    highest = std::max(highest, g_SwayX);
+    std::vector<bool> gl = Covered(14), a = Covered(15);
+    size_t glPixels = 0, aPixels = 0, shared = 0;
+    for (size_t i = 0; i < gl.size(); ++i) {
+      glPixels += gl[i];
+      aPixels += a[i];
+      shared += gl[i] && a[i];
+    }
+    EXPECT_GT(glPixels, 3000u) << "step " << step;
+    EXPECT_GT(aPixels, 3000u) << "step " << step;
+    EXPECT_EQ(shared, 0u) << "sway " << g_SwayX << ", " << g_SwayY << " (step " << step << ")";
+  }
+  EXPECT_EQ(lowest, -5.25f);
+  EXPECT_EQ(highest, 6.0f);
 }
 
 TEST_F(SceneDeviceTest, TheBackdropScattersItsCloudsInFrontOfTheCamera) {

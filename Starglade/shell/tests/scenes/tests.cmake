@@ -21,8 +21,9 @@ if(STARGLADE_SCENES_READY)
   starglade_add_gtest(scenes_tests GAME_CODE
       SOURCES ${STARGLADE_SCENES_TESTS}/scene_steps_test.cpp
               ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests/fixtures.cpp
+              ${CMAKE_SOURCE_DIR}/Starglade/shell/layer_managers.cpp
       LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
-           StargladeToolkit Platform)
+           StargladeToolkit Platform Lamintra Quillet Pickwen)
   if(TARGET scenes_tests)
     target_include_directories(scenes_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
         ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests)
