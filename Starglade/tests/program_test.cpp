@@ -1,4 +1,5 @@
 // The whole program, run headless as a child process in a working folder of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -58,11 +59,18 @@ class ProgramTest : public ::testing::Test {
     env.push_back("STARGLADE_CLOCK=virtual");
     // The single-instance lock lives in the runtime folder: each test has its own.
     env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "runtime").string());
-    for (const std::string& x : extra) env.push_back(x);
+    // An entry of `extra` replaces the one of the same name; "NAME" alone removes it.
+    for (const std::string& x : extra) {
+      const size_t eq = x.find('=');
+      const std::string name = x.substr(0, eq) + "=";
+      std::erase_if(env, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+      if (eq != std::string::npos) env.push_back(x);
+    }
     return env;
   }
 
-  pid_t Start(const std::vector<std::string>& extra) {
+  // Starts the program; its stderr goes to `errFile` when one is given.
+  pid_t Start(const std::vector<std::string>& extra, const fs::path& errFile = {}) {
     std::vector<std::string> env = Environment(extra);
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
@@ -74,7 +82,13 @@ class ProgramTest : public ::testing::Test {
     fs::path old = fs::current_path();
     fs::current_path(cwd);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errFile.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     fs::current_path(old);
     EXPECT_EQ(rc, 0);
     return pid;
@@ -238,21 +252,49 @@ TEST_F(ProgramTest, ALostDeviceIsResetAndTheLoopGoesOn) {
   EXPECT_LT(MeanDifference(lost, plain), 1.0);
 }
 
-TEST_F(ProgramTest, ASecondCopyEndsAtOnceWhileTheFirstRuns) {
-  std::string shots = (dir_ / "shots").string();
-  pid_t first = Start({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots,
-                       "STARGLADE_SHOT_FRAMES=2"});
-  // The first copy is running once its second frame is on disk.
-  for (int i = 0; i < 3000 && Shots().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(Shots().size(), 1u);
-  fs::path second = dir_ / "second";
-  EXPECT_EQ(Run({"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + second.string(),
-                 "STARGLADE_SHOT_EVERY=1"}),
-            0);
-  EXPECT_FALSE(fs::exists(second));  // it opened no window and drew nothing
-  kill(first, SIGTERM);
-  Wait(first);
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ProgramTest, ASecondCopyBringsTheFirstForwardSaysSoAndEnds) {
+  // The user's runtime folder as it is, and one whose name is too long for the socket's
+  // path to fit a local address.
+  for (size_t runtimeLength : {size_t(0), size_t(106)}) {
+    SCOPED_TRACE(runtimeLength);
+    std::vector<std::string> runtime;
+    if (runtimeLength) {
+      fs::path dir = dir_ / "runtime";
+      dir /= std::string(runtimeLength - dir.string().size() - 1, 'r');
+      ASSERT_EQ(dir.string().size(), runtimeLength);
+      fs::create_directory(dir);
+      fs::permissions(dir, fs::perms::owner_all);
+      runtime.push_back("XDG_RUNTIME_DIR=" + dir.string());
+    }
+    auto with = [&](std::vector<std::string> env) {
+      env.insert(env.end(), runtime.begin(), runtime.end());
+      return env;
+    };
+    const fs::path shots = dir_ / "shots";
+    fs::remove_all(shots);
+    pid_t first = Start(with({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots.string(),
+                              "STARGLADE_SHOT_FRAMES=2"}));
+    // The first copy is running once its second frame is on disk.
+    for (int i = 0; i < 3000 && Shots().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Shots().size(), 1u);
+    const fs::path second = dir_ / "second";
+    const fs::path err = dir_ / "second-stderr.txt";
+    EXPECT_EQ(Wait(Start(with({"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + second.string(),
+                               "STARGLADE_SHOT_EVERY=1"}),
+                         err)),
+              0);
+    EXPECT_FALSE(fs::exists(second));  // it opened no window and drew nothing
+    EXPECT_EQ(ReadText(err),
+              "[Starglade] another copy of the game is running; it was brought to the front\n");
+    kill(first, SIGTERM);
+    EXPECT_EQ(Wait(first), 0);
+  }
 }
 
 }  // namespace
