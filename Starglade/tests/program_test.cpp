@@ -257,6 +257,17 @@ std::string ReadText(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+TEST_F(ProgramTest, WithoutADisplayItSaysHowToRunHeadlessAndEndsAsAFailure) {
+  // As over a remote shell: no display and no video driver asked for. Without the check
+  // the program would run on unseen, so the time limit stands for "never ends".
+  UseDemoData();
+  const fs::path err = dir_ / "stderr.txt";
+  EXPECT_EQ(Wait(Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, err), 30), 1);
+  EXPECT_EQ(ReadText(err),
+            "[platform] no display could be opened (DISPLAY and WAYLAND_DISPLAY are not set); "
+            "SDL_VIDEODRIVER=offscreen runs the game headless\n");
+}
+
 TEST_F(ProgramTest, ASecondCopyBringsTheFirstForwardSaysSoAndEnds) {
   // The user's runtime folder as it is, and one whose name is too long for the socket's
   // path to fit a local address.
