@@ -257,6 +257,42 @@ std::string ReadText(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+TEST_F(ProgramTest, AShotFolderAloneKeepsTheFrameTheGameEndsOn) {
+  UseDemoData();
+  // Ended by the frame limit, and by Escape, which the program sees only after its frame.
+  struct Ending {
+    const char* name;
+    std::vector<std::string> env;
+  } endings[] = {
+      {"frame limit", {"STARGLADE_FRAMES=75"}},
+      {"Escape", {"STARGLADE_FRAMES=1000", "STARGLADE_INPUT=" + (dir_ / "journal.txt").string()}},
+  };
+  Journal(Press(120, "ESCAPE"));
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    fs::remove_all(dir_ / "shots");
+    std::vector<std::string> every = e.env;
+    every.push_back("STARGLADE_SHOTS=" + (dir_ / "shots" / "every").string());
+    every.push_back("STARGLADE_SHOT_EVERY=1");
+    ASSERT_EQ(Run(every), 0);
+    std::vector<std::string> alone = e.env;
+    alone.push_back("STARGLADE_SHOTS=" + (dir_ / "shots" / "alone").string());
+    ASSERT_EQ(Run(alone), 0);
+
+    std::vector<fs::path> shown, kept;
+    for (const auto& f : fs::directory_iterator(dir_ / "shots" / "every")) shown.push_back(f.path());
+    for (const auto& f : fs::directory_iterator(dir_ / "shots" / "alone")) kept.push_back(f.path());
+    std::sort(shown.begin(), shown.end());
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(kept[0].filename(), shown.back().filename());  // the last frame shown
+    Picture last = ReadPng(kept[0]);
+    ASSERT_EQ(last.width, 640u);
+    EXPECT_GT(LitPixels(last), 0u);
+    EXPECT_EQ(last.rgb, ReadPng(shown.back()).rgb);
+  }
+}
+
 TEST_F(ProgramTest, WithoutADisplayItSaysHowToRunHeadlessAndEndsAsAFailure) {
   // As over a remote shell: no display and no video driver asked for. Without the check
   // the program would run on unseen, so the time limit stands for "never ends".
