@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +257,92 @@ TEST_F(ProgramTest, ALostDeviceIsResetAndTheLoopGoesOn) {
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The README's headless example: the fenced block under its "## Headless runs" heading.
+std::string ReadmeExample(const std::string& readme) {
+  std::istringstream in(readme);
+  std::string line, block;
+  bool section = false, inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) section = line == "## Headless runs";
+    if (!section) continue;
+    if (line.rfind("```", 0) == 0) {
+      if (inBlock) return block;
+      inBlock = true;
+    } else if (inBlock) {
+      block += line + "\n";
+    }
+  }
+  return {};
+}
+
+TEST_F(ProgramTest, TheReadmesHeadlessExampleDoesWhatTheReadmeSays) {
+  const std::string readme = ReadText(STARGLADE_README);
+  const std::string command = ReadmeExample(readme);
+  ASSERT_FALSE(command.empty()) << "no fenced block under \"## Headless runs\"";
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(command, m, std::regex(R"(^cd (\S+) &&)"))) << command;
+  const fs::path runDir = dir_ / "top" / m[1].str();
+  auto setting = [&](const char* name) {
+    std::smatch v;
+    EXPECT_TRUE(std::regex_search(command, v, std::regex(std::string(name) + R"(=(\S+))"))) << name;
+    return v.size() > 1 ? v[1].str() : std::string();
+  };
+  const int frames = std::stoi(setting("STARGLADE_FRAMES"));
+  const int every = std::stoi(setting("STARGLADE_SHOT_EVERY"));
+  const std::string shots = setting("STARGLADE_SHOTS");
+  ASSERT_GT(every, 0);
+
+  // The top folder as a build leaves it: the run folder (the test's own copy, links to the
+  // demo data) and, beside it, the program's folder.
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(STARGLADE_RUN_DIR) / "DATA")) {
+    const fs::path to = runDir / fs::relative(e.path(), STARGLADE_RUN_DIR);
+    if (e.is_directory())
+      fs::create_directories(to);
+    else
+      fs::create_symlink(e.path(), to);
+  }
+  fs::copy_file(fs::path(STARGLADE_RUN_DIR) / "InitApp.ini", runDir / "InitApp.ini");
+  fs::create_directory_symlink(fs::path(STARGLADE_PROGRAM).parent_path(), runDir / ".." / "bin");
+
+  // The shell runs the block as it stands; the driver's switches and the SDL drivers come
+  // from it alone.
+  std::vector<std::string> env =
+      Environment({"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "STARGLADE_BOXES", "STARGLADE_CLOCK"});
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string sh = "/bin/sh", dashC = "-c", cmd = command;
+  char* argv[] = {sh.data(), dashC.data(), cmd.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, (dir_ / "top").c_str());
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, sh.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(Wait(pid, 300), 0);
+  EXPECT_NE(readme.find("ends with exit code 0"), std::string::npos);
+
+  // Every chosen frame, named as the README names them, and nothing else.
+  std::vector<std::string> expected, saved;
+  for (int f = every; f <= frames; f += every) {
+    char name[32];
+    snprintf(name, sizeof name, "frame-%06d.png", f);
+    expected.push_back(name);
+  }
+  ASSERT_FALSE(expected.empty());
+  for (const std::string* named : {&expected.front(), &expected.back()})
+    EXPECT_NE(readme.find("`" + shots + "/" + *named + "`"), std::string::npos) << *named;
+  ASSERT_TRUE(fs::is_directory(runDir / shots));
+  for (const auto& e : fs::directory_iterator(runDir / shots)) saved.push_back(e.path().filename());
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, expected);
+  Picture first = ReadPng(runDir / shots / expected.front());
+  Picture last = ReadPng(runDir / shots / expected.back());
+  EXPECT_EQ(first.width, 640u);
+  EXPECT_EQ(last.width, 640u);
+  EXPECT_GT(MeanDifference(first, last), 1.0) << "the game moved on";
 }
 
 TEST_F(ProgramTest, AShotFolderAloneKeepsTheFrameTheGameEndsOn) {
