@@ -4,6 +4,8 @@
 
 #include <Tonewell.h>
 
+#include <cstdio>
+
 #include "core/joystick.h"
 #include "shell/scene_flow.h"
 #include "shell/shell.h"
@@ -26,7 +28,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int cmdShow) {
     if (mutex) CloseHandle(mutex);
     char title[sizeof g_AppSettings->title];
     GetInitAppTitle(g_AppSettings, title);
-    SetForegroundWindow(FindWindowA(title, nullptr));
+    HWND other = FindWindowA(title, nullptr);
+    if (other && SetForegroundWindow(other))
+      fprintf(stderr, "[Starglade] another copy of the game is running; it was brought to the front\n");
+    else
+      fprintf(stderr, "[Starglade] another copy of the game is running, but its window could not be "
+                      "brought to the front\n");
     return 0;
   }
 

@@ -1,4 +1,5 @@
 // The whole program, run headless as a child process in a working folder of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,11 +61,18 @@ class ProgramTest : public ::testing::Test {
     env.push_back("STARGLADE_CLOCK=virtual");
     // The single-instance lock lives in the runtime folder: each test has its own.
     env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "runtime").string());
-    for (const std::string& x : extra) env.push_back(x);
+    // An entry of `extra` replaces the one of the same name; "NAME" alone removes it.
+    for (const std::string& x : extra) {
+      const size_t eq = x.find('=');
+      const std::string name = x.substr(0, eq) + "=";
+      std::erase_if(env, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+      if (eq != std::string::npos) env.push_back(x);
+    }
     return env;
   }
 
-  pid_t Start(const std::vector<std::string>& extra) {
+  // Starts the program; its stderr goes to `errFile` when one is given.
+  pid_t Start(const std::vector<std::string>& extra, const fs::path& errFile = {}) {
     std::vector<std::string> env = Environment(extra);
     std::vector<char*> envp;
     for (std::string& s : env) envp.push_back(s.data());
@@ -74,7 +84,13 @@ class ProgramTest : public ::testing::Test {
     fs::path old = fs::current_path();
     fs::current_path(cwd);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errFile.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     fs::current_path(old);
     EXPECT_EQ(rc, 0);
     return pid;
@@ -238,21 +254,182 @@ TEST_F(ProgramTest, ALostDeviceIsResetAndTheLoopGoesOn) {
   EXPECT_LT(MeanDifference(lost, plain), 1.0);
 }
 
-TEST_F(ProgramTest, ASecondCopyEndsAtOnceWhileTheFirstRuns) {
-  std::string shots = (dir_ / "shots").string();
-  pid_t first = Start({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots,
-                       "STARGLADE_SHOT_FRAMES=2"});
-  // The first copy is running once its second frame is on disk.
-  for (int i = 0; i < 3000 && Shots().empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(Shots().size(), 1u);
-  fs::path second = dir_ / "second";
-  EXPECT_EQ(Run({"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + second.string(),
-                 "STARGLADE_SHOT_EVERY=1"}),
-            0);
-  EXPECT_FALSE(fs::exists(second));  // it opened no window and drew nothing
-  kill(first, SIGTERM);
-  Wait(first);
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The README's headless example: the fenced block under its "## Headless runs" heading.
+std::string ReadmeExample(const std::string& readme) {
+  std::istringstream in(readme);
+  std::string line, block;
+  bool section = false, inBlock = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) section = line == "## Headless runs";
+    if (!section) continue;
+    if (line.rfind("```", 0) == 0) {
+      if (inBlock) return block;
+      inBlock = true;
+    } else if (inBlock) {
+      block += line + "\n";
+    }
+  }
+  return {};
+}
+
+TEST_F(ProgramTest, TheReadmesHeadlessExampleDoesWhatTheReadmeSays) {
+  const std::string readme = ReadText(STARGLADE_README);
+  const std::string command = ReadmeExample(readme);
+  ASSERT_FALSE(command.empty()) << "no fenced block under \"## Headless runs\"";
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(command, m, std::regex(R"(^cd (\S+) &&)"))) << command;
+  const fs::path runDir = dir_ / "top" / m[1].str();
+  auto setting = [&](const char* name) {
+    std::smatch v;
+    EXPECT_TRUE(std::regex_search(command, v, std::regex(std::string(name) + R"(=(\S+))"))) << name;
+    return v.size() > 1 ? v[1].str() : std::string();
+  };
+  const int frames = std::stoi(setting("STARGLADE_FRAMES"));
+  const int every = std::stoi(setting("STARGLADE_SHOT_EVERY"));
+  const std::string shots = setting("STARGLADE_SHOTS");
+  ASSERT_GT(every, 0);
+
+  // The top folder as a build leaves it: the run folder (the test's own copy, links to the
+  // demo data) and, beside it, the program's folder.
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(STARGLADE_RUN_DIR) / "DATA")) {
+    const fs::path to = runDir / fs::relative(e.path(), STARGLADE_RUN_DIR);
+    if (e.is_directory())
+      fs::create_directories(to);
+    else
+      fs::create_symlink(e.path(), to);
+  }
+  fs::copy_file(fs::path(STARGLADE_RUN_DIR) / "InitApp.ini", runDir / "InitApp.ini");
+  fs::create_directory_symlink(fs::path(STARGLADE_PROGRAM).parent_path(), runDir / ".." / "bin");
+
+  // The shell runs the block as it stands; the driver's switches and the SDL drivers come
+  // from it alone.
+  std::vector<std::string> env =
+      Environment({"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "STARGLADE_BOXES", "STARGLADE_CLOCK"});
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string sh = "/bin/sh", dashC = "-c", cmd = command;
+  char* argv[] = {sh.data(), dashC.data(), cmd.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, (dir_ / "top").c_str());
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, sh.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(Wait(pid, 300), 0);
+  EXPECT_NE(readme.find("ends with exit code 0"), std::string::npos);
+
+  // Every chosen frame, named as the README names them, and nothing else.
+  std::vector<std::string> expected, saved;
+  for (int f = every; f <= frames; f += every) {
+    char name[32];
+    snprintf(name, sizeof name, "frame-%06d.png", f);
+    expected.push_back(name);
+  }
+  ASSERT_FALSE(expected.empty());
+  for (const std::string* named : {&expected.front(), &expected.back()})
+    EXPECT_NE(readme.find("`" + shots + "/" + *named + "`"), std::string::npos) << *named;
+  ASSERT_TRUE(fs::is_directory(runDir / shots));
+  for (const auto& e : fs::directory_iterator(runDir / shots)) saved.push_back(e.path().filename());
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, expected);
+  Picture first = ReadPng(runDir / shots / expected.front());
+  Picture last = ReadPng(runDir / shots / expected.back());
+  EXPECT_EQ(first.width, 640u);
+  EXPECT_EQ(last.width, 640u);
+  EXPECT_GT(MeanDifference(first, last), 1.0) << "the game moved on";
+}
+
+TEST_F(ProgramTest, AShotFolderAloneKeepsTheFrameTheGameEndsOn) {
+  UseDemoData();
+  // Ended by the frame limit, and by Escape, which the program sees only after its frame.
+  struct Ending {
+    const char* name;
+    std::vector<std::string> env;
+  } endings[] = {
+      {"frame limit", {"STARGLADE_FRAMES=75"}},
+      {"Escape", {"STARGLADE_FRAMES=1000", "STARGLADE_INPUT=" + (dir_ / "journal.txt").string()}},
+  };
+  Journal(Press(120, "ESCAPE"));
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    fs::remove_all(dir_ / "shots");
+    std::vector<std::string> every = e.env;
+    every.push_back("STARGLADE_SHOTS=" + (dir_ / "shots" / "every").string());
+    every.push_back("STARGLADE_SHOT_EVERY=1");
+    ASSERT_EQ(Run(every), 0);
+    std::vector<std::string> alone = e.env;
+    alone.push_back("STARGLADE_SHOTS=" + (dir_ / "shots" / "alone").string());
+    ASSERT_EQ(Run(alone), 0);
+
+    std::vector<fs::path> shown, kept;
+    for (const auto& f : fs::directory_iterator(dir_ / "shots" / "every")) shown.push_back(f.path());
+    for (const auto& f : fs::directory_iterator(dir_ / "shots" / "alone")) kept.push_back(f.path());
+    std::sort(shown.begin(), shown.end());
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(kept[0].filename(), shown.back().filename());  // the last frame shown
+    Picture last = ReadPng(kept[0]);
+    ASSERT_EQ(last.width, 640u);
+    EXPECT_GT(LitPixels(last), 0u);
+    EXPECT_EQ(last.rgb, ReadPng(shown.back()).rgb);
+  }
+}
+
+TEST_F(ProgramTest, WithoutADisplayItSaysHowToRunHeadlessAndEndsAsAFailure) {
+  // As over a remote shell: no display and no video driver asked for. Without the check
+  // the program would run on unseen, so the time limit stands for "never ends".
+  UseDemoData();
+  const fs::path err = dir_ / "stderr.txt";
+  EXPECT_EQ(Wait(Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, err), 30), 1);
+  EXPECT_EQ(ReadText(err),
+            "[platform] no display could be opened (DISPLAY and WAYLAND_DISPLAY are not set); "
+            "SDL_VIDEODRIVER=offscreen runs the game headless\n");
+}
+
+TEST_F(ProgramTest, ASecondCopyBringsTheFirstForwardSaysSoAndEnds) {
+  // The user's runtime folder as it is, and one whose name is too long for the socket's
+  // path to fit a local address.
+  for (size_t runtimeLength : {size_t(0), size_t(106)}) {
+    SCOPED_TRACE(runtimeLength);
+    std::vector<std::string> runtime;
+    if (runtimeLength) {
+      fs::path dir = dir_ / "runtime";
+      dir /= std::string(runtimeLength - dir.string().size() - 1, 'r');
+      ASSERT_EQ(dir.string().size(), runtimeLength);
+      fs::create_directory(dir);
+      fs::permissions(dir, fs::perms::owner_all);
+      runtime.push_back("XDG_RUNTIME_DIR=" + dir.string());
+    }
+    auto with = [&](std::vector<std::string> env) {
+      env.insert(env.end(), runtime.begin(), runtime.end());
+      return env;
+    };
+    const fs::path shots = dir_ / "shots";
+    fs::remove_all(shots);
+    pid_t first = Start(with({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots.string(),
+                              "STARGLADE_SHOT_FRAMES=2"}));
+    // The first copy is running once its second frame is on disk.
+    for (int i = 0; i < 3000 && Shots().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Shots().size(), 1u);
+    const fs::path second = dir_ / "second";
+    const fs::path err = dir_ / "second-stderr.txt";
+    EXPECT_EQ(Wait(Start(with({"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + second.string(),
+                               "STARGLADE_SHOT_EVERY=1"}),
+                         err)),
+              0);
+    EXPECT_FALSE(fs::exists(second));  // it opened no window and drew nothing
+    EXPECT_EQ(ReadText(err),
+              "[Starglade] another copy of the game is running; it was brought to the front\n");
+    kill(first, SIGTERM);
+    EXPECT_EQ(Wait(first), 0);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ if(TARGET program_tests)
   endif()
   target_compile_definitions(program_tests PRIVATE
       STARGLADE_PROGRAM="$<TARGET_FILE:Starglade>"
+      STARGLADE_README="${CMAKE_SOURCE_DIR}/README.md"
       STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
 endif()
 
@@ -38,6 +39,7 @@ if(TARGET program_surroundings_tests)
       ${CMAKE_CURRENT_LIST_DIR}/support)
   target_compile_definitions(program_surroundings_tests PRIVATE
       STARGLADE_PROGRAM="$<TARGET_FILE:Starglade>"
+      STARGLADE_README="${CMAKE_SOURCE_DIR}/README.md"
       STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
 endif()
 

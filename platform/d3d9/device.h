@@ -172,6 +172,13 @@ class Device final : public IDirect3DDevice9 {
   uint64_t loseAtFrame_ = 0, loseCount_ = 0, lostRemaining_ = 0;
   bool loseTriggered_ = false, notReset_ = false;
   bool lossReported_ = false;  // the loss's first failed Present wrote its line
+  // The last frame shown, kept for the test driver's shot at the end (WantLastFrameShot).
+  GLuint lastFrame_ = 0;
+  int lastFrameWidth_ = 0, lastFrameHeight_ = 0;
+  bool lastFrameAlpha_ = false;
+  uint64_t lastFrameNumber_ = 0;
+  void KeepLastFrame(int w, int h);
+  void SaveLastFrame();
 
   // The pending user-pointer batch: vertices as given, indices expanding strips and fans.
   struct Batch {

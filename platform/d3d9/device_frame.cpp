@@ -307,9 +307,47 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const v
     }
     plat::SaveFrameShot(w, h, pixels.data());
   }
+  if (plat::WantLastFrameShot()) KeepLastFrame(w, h);
   glc_.PresentTexture(backBuffer_->colorTexture(), w, h);
   plat::FrameDone();
   return D3D_OK;
+}
+
+// A copy of the frame being shown, on the GPU: which frame is the last is known only at the
+// end, and by then the back buffer may hold a frame that was begun but never shown.
+void Device::KeepLastFrame(int w, int h) {
+  if (lastFrame_ && (lastFrameWidth_ != w || lastFrameHeight_ != h)) {
+    glc_.DeleteTexture(lastFrame_);
+    lastFrame_ = 0;
+  }
+  if (!lastFrame_) {
+    lastFrame_ = glc_.NewTexture(backBuffer_->format(), uint32_t(w), uint32_t(h), 1);
+    lastFrameWidth_ = w;
+    lastFrameHeight_ = h;
+  }
+  lastFrameAlpha_ = backBuffer_->format().hasAlpha;
+  glc_.CopyTexture(backBuffer_->colorTexture(), lastFrame_, w, h);
+  lastFrameNumber_ = plat::FrameCount() + 1;
+  // Saved when the device goes, or when the program ends with the device still held.
+  plat::SetLastFrameSaver([] {
+    if (Device::live) Device::live->SaveLastFrame();
+  });
+}
+
+void Device::SaveLastFrame() {
+  if (!lastFrame_) return;
+  const int w = lastFrameWidth_, h = lastFrameHeight_;
+  if (plat::WantLastFrameShot()) {
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    glc_.ReadTexture(lastFrame_, 0, 0, 0, w, h, w, pixels.data());
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      std::swap(pixels[i], pixels[i + 2]);  // BGRA to RGBA
+      if (!lastFrameAlpha_) pixels[i + 3] = 255;
+    }
+    plat::SaveLastFrameShot(lastFrameNumber_, w, h, pixels.data());
+  }
+  glc_.DeleteTexture(lastFrame_);
+  lastFrame_ = 0;
 }
 
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {

@@ -69,6 +69,7 @@ bool Device::Init(SDL_Window* window, const D3DPRESENT_PARAMETERS& pp) {
 
 Device::~Device() {
   FlushBatch();
+  SaveLastFrame();
   ReleaseBindings();
   DestroyImplicitSurfaces();
   glc_.Destroy();

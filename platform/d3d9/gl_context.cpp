@@ -94,6 +94,8 @@ void GlContext::Destroy() {
   gl.DeleteVertexArrays(1, &vao_);
   gl.DeleteFramebuffers(1, &fbo_);
   gl.DeleteFramebuffers(1, &readFbo_);
+  if (copyFbo_) gl.DeleteFramebuffers(1, &copyFbo_);
+  copyFbo_ = 0;
   SDL_GL_MakeCurrent(window_, nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   context_ = nullptr;
@@ -437,6 +439,18 @@ void GlContext::ReadTexture(GLuint texture, GLint level, int32_t x, int32_t y, i
   gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
   gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+}
+
+void GlContext::CopyTexture(GLuint from, GLuint to, int32_t w, int32_t h) {
+  if (!copyFbo_) gl.GenFramebuffers(1, &copyFbo_);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+  gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
+  gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to, 0);
+  gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }
 
 void GlContext::PresentTexture(GLuint texture, int32_t w, int32_t h) {

@@ -111,6 +111,8 @@ class GlContext {
   void ReadTexture(GLuint texture, GLint level, int32_t x, int32_t y, int32_t w, int32_t h,
                    uint32_t rowPixels, void* bgra);
   // Presents: the colour texture (w x h) scaled onto the window's drawable, then swaps.
+  // Copies level 0 of `from` into `to` (both at least w x h), on the GPU.
+  void CopyTexture(GLuint from, GLuint to, int32_t w, int32_t h);
   void PresentTexture(GLuint texture, int32_t w, int32_t h);
   SDL_Window* Window() const { return window_; }
 
@@ -128,7 +130,7 @@ class GlContext {
   void* context_ = nullptr;
   RasterState applied_;
   TargetBinding targets_;
-  GLuint fbo_ = 0, readFbo_ = 0, vao_ = 0;
+  GLuint fbo_ = 0, readFbo_ = 0, copyFbo_ = 0, vao_ = 0;
   Ring vertexRing_, indexRing_;
   GLuint arrayBuffer_ = 0, elementBuffer_ = 0;
   GLuint units_[kMaxUnits] = {};

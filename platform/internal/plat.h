@@ -68,6 +68,16 @@ void RemoveClockListener(ClockListener fn, void* user);
 // journal's lines for the new frame and posts WM_QUIT after the last frame asked for.
 bool WantFrameShot();
 void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown);
+// STARGLADE_SHOTS without a list of frames: the last frame shown is saved when the device
+// goes (at the game's end), unless a frame was saved already (ShootNextFrame). True while
+// that is so; the device then keeps a copy of each frame it shows.
+bool WantLastFrameShot();
+// Saves `frame`'s picture when WantLastFrameShot() still holds.
+void SaveLastFrameShot(uint64_t frame, int width, int height, const uint8_t* rgbaTopDown);
+// The device's way to save the frame it keeps, run by EndFrameShots (the program's main,
+// after WinMain) when the device was not released before.
+void SetLastFrameSaver(void (*saver)());
+void EndFrameShots();
 void FrameDone();
 // Real clock: holds a finished frame until its due time, so that the swap right after it
 // shows the frame on the pacer's schedule; the FrameDone that follows does not wait again.

@@ -128,7 +128,11 @@ bool WantFrameShot() {
   return false;
 }
 
-void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown) {
+namespace {
+
+std::atomic<uint64_t> g_shotsSaved{0};
+
+void WriteShot(uint64_t frame, int width, int height, const uint8_t* rgbaTopDown) {
   const DriverConfig& c = Driver();
   if (c.shotDir.empty() || width <= 0 || height <= 0 || !rgbaTopDown) {
     LogFailure("SaveFrameShot", "no shot folder or no picture");
@@ -138,7 +142,7 @@ void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown) {
     LogFailure("SaveFrameShot", "cannot make %s: %s", c.shotDir.c_str(), strerror(errno));
     return;
   }
-  std::string path = testing::ShotPath(FrameCount() + 1);
+  std::string path = testing::ShotPath(frame);
   // What the window shows is opaque: the picture is written as RGB, the alpha dropped.
   png_image image;
   memset(&image, 0, sizeof image);
@@ -151,6 +155,32 @@ void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown) {
     memcpy(&rgb[i * 3], rgbaTopDown + i * 4, 3);
   if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr))
     LogFailure("SaveFrameShot", "%s: %s", path.c_str(), image.message);
+  ++g_shotsSaved;
+}
+
+}  // namespace
+
+void SaveFrameShot(int width, int height, const uint8_t* rgbaTopDown) {
+  WriteShot(FrameCount() + 1, width, height, rgbaTopDown);
+}
+
+bool WantLastFrameShot() {
+  const DriverConfig& c = Driver();
+  return !c.shotDir.empty() && c.shotFrames.empty() && c.shotEvery == 0 && g_shotsSaved == 0;
+}
+
+void SaveLastFrameShot(uint64_t frame, int width, int height, const uint8_t* rgbaTopDown) {
+  if (WantLastFrameShot()) WriteShot(frame, width, height, rgbaTopDown);
+}
+
+namespace {
+std::atomic<void (*)()> g_lastFrameSaver{nullptr};
+}  // namespace
+
+void SetLastFrameSaver(void (*saver)()) { g_lastFrameSaver = saver; }
+
+void EndFrameShots() {
+  if (void (*saver)() = g_lastFrameSaver.exchange(nullptr)) saver();
 }
 
 void AwaitFrameDue() {

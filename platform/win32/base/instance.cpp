@@ -3,10 +3,12 @@
 //
 // A named mutex takes an exclusive lock (flock) on "<runtime>/starglade-<name>.lock"; the
 // lock is the name's existence across processes. The creator that gets the lock listens on
-// "<runtime>/starglade-<name>.sock" (0600, in a 0700 folder) and answers, for peers of the
-// same user only (SO_PEERCRED), one fixed-size request per connection: whether it has a
-// window of a class, or to bring that window to the front. Anything else closes the
-// connection unanswered. A later creator finds the lock taken: it gets a handle and
+// "<runtime>/starglade-<name>.sock" (0600, in a 0700 folder; a runtime folder whose name
+// leaves no room for that in a local address gets a socket named after it in
+// /tmp/starglade-<uid>) and answers, for peers of the same user only (SO_PEERCRED), one
+// fixed-size request per connection: whether it has a window of a class, or to bring that
+// window to the front. Anything else, or a request not complete within a second, closes
+// the connection unanswered. A later creator finds the lock taken: it gets a handle and
 // ERROR_ALREADY_EXISTS. Ownership (bInitialOwner, waits, ReleaseMutex) is kept within the
 // process. Without a usable runtime folder the mutex is this process's alone, after one
 // line on stderr, and the game still starts.
@@ -18,6 +20,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -82,43 +87,55 @@ bool ValidRequest(const base::InstanceRequest& r) {
          memchr(r.className, '\0', sizeof r.className) != nullptr;
 }
 
-// One connection: a request from one of the user's processes, answered with one byte.
-void Serve(int fd) {
-  if (!PeerIsUs(fd)) return;
-  SetTimeouts(fd, 1);
-  base::InstanceRequest req;
-  if (!ReadAll(fd, &req, sizeof req) || !ValidRequest(req)) return;
+// Answers a complete request; the connection is closed after it either way.
+void Answer(int fd, const base::InstanceRequest& req) {
+  if (!ValidRequest(req)) return;
   HWND__* hwnd = plat::FindLocalWindowByClass(req.className);
   if (hwnd && req.op == base::kOpRaise) {
     plat::RaiseLocalWindow(hwnd);  // handed to the window thread when called from here
     ++g_raisesServed;
   }
   char answer = hwnd ? 1 : 0;
-  WriteAll(fd, &answer, 1);
+  // A fresh socket's buffer takes one byte at once; a peer that went away is no matter.
+  if (send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EPIPE &&
+      errno != ECONNRESET)
+    plat::LogFailure("CreateMutexA", "answer to another instance: %s", strerror(errno));
 }
 
-// The first instance's listener: a thread that accepts and serves one connection at a
-// time until the mutex goes.
+uint64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+}
+
+// The first instance's listener: a thread that serves all its connections at once, none
+// blocking: each has one second from its accept to deliver its request, and at most
+// kMaxPending wait at a time (a new one pushes out the oldest), so neither a connection
+// that trickles its bytes nor a crowd of idle ones keeps a second copy from being answered.
 class Listener {
  public:
+  static constexpr size_t kMaxPending = 32;
+  static constexpr uint64_t kDeadlineMs = 1000;
+
   static std::unique_ptr<Listener> Start(const std::string& path) {
     std::unique_ptr<Listener> l(new Listener);
     l->path_ = path;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-      plat::LogFailure("CreateMutexA", "socket path too long: %s", path.c_str());
+    if (path.empty() || path.size() >= sizeof addr.sun_path) {
+      plat::LogFailure("CreateMutexA", "no socket for the other instances: %s",
+                       path.empty() ? "no folder for it" : path.c_str());
       return nullptr;
     }
     if (pipe2(l->wake_, O_CLOEXEC) != 0 ||
-        (l->fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) < 0) {
+        (l->fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) < 0) {
       plat::LogFailure("CreateMutexA", "no listener: %s", strerror(errno));
       return nullptr;
     }
     memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     unlink(path.c_str());  // a stale socket of an instance that ended (we hold the lock)
     if (bind(l->fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        chmod(path.c_str(), 0600) != 0 || listen(l->fd_, 4) != 0) {
+        chmod(path.c_str(), 0600) != 0 || listen(l->fd_, 64) != 0) {
       plat::LogFailure("CreateMutexA", "cannot listen on %s: %s", path.c_str(), strerror(errno));
       unlink(path.c_str());
       return nullptr;
@@ -142,24 +159,85 @@ class Listener {
   const std::string& path() const { return path_; }
 
  private:
+  struct Pending {
+    int fd;
+    uint64_t deadline;
+    size_t got;
+    base::InstanceRequest req;
+  };
+
   Listener() = default;
 
-  void Run() {
+  void AcceptAll(std::vector<Pending>* pending) {
     for (;;) {
-      pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
+      int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (c < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return;  // EAGAIN: none left (or out of descriptors: the rest wait in the queue)
       }
-      if (fds[1].revents) return;
-      if (fds[0].revents & POLLIN) {
-        int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c >= 0) {
-          Serve(c);
-          close(c);
-        }
+      if (!PeerIsUs(c)) {
+        close(c);
+        continue;
+      }
+      if (pending->size() >= kMaxPending) {
+        close(pending->front().fd);
+        pending->erase(pending->begin());
+      }
+      pending->push_back(Pending{c, NowMs() + kDeadlineMs, 0, {}});
+    }
+  }
+
+  // Reads what has come; false when the connection is done with (answered or dropped).
+  static bool ReadSome(Pending* p) {
+    char* into = reinterpret_cast<char*>(&p->req);
+    for (;;) {
+      ssize_t n = recv(p->fd, into + p->got, sizeof p->req - p->got, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      if (n <= 0) return false;  // closed before a whole request, or an error
+      p->got += size_t(n);
+      if (p->got == sizeof p->req) {
+        Answer(p->fd, p->req);
+        return false;
       }
     }
+  }
+
+  void Run() {
+    std::vector<Pending> pending;
+    std::vector<pollfd> fds;
+    for (;;) {
+      const uint64_t now = NowMs();
+      std::erase_if(pending, [&](const Pending& p) {
+        if (p.deadline > now) return false;
+        close(p.fd);  // too slow: closed unanswered
+        return true;
+      });
+      int timeout = -1;  // nothing pending: wait for a connection or the end
+      for (const Pending& p : pending) {
+        const int left = int(p.deadline - now);
+        timeout = timeout < 0 ? left : std::min(timeout, left);
+      }
+      fds.assign({{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}});
+      for (const Pending& p : pending) fds.push_back({p.fd, POLLIN, 0});
+      if (poll(fds.data(), fds.size(), timeout) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (fds[1].revents) break;
+      // The pending connections first (accepting may push some out of the list).
+      std::vector<Pending> still;
+      for (size_t i = 0; i < pending.size(); ++i) {
+        if (fds[i + 2].revents == 0 || ReadSome(&pending[i])) {
+          still.push_back(pending[i]);
+          continue;
+        }
+        close(pending[i].fd);
+      }
+      pending.swap(still);
+      if (fds[0].revents & POLLIN) AcceptAll(&pending);
+    }
+    for (const Pending& p : pending) close(p.fd);
   }
 
   std::string path_;
@@ -209,7 +287,7 @@ bool TakeName(NamedMutex* m) {
     return true;
   }
   m->lockFd = fd;
-  m->listener = Listener::Start(stem + ".sock");
+  m->listener = Listener::Start(base::SocketPath(stem));
   return true;
 }
 
@@ -259,7 +337,8 @@ int Ask(const std::string& socketPath, uint32_t op, const std::string& className
   return result;
 }
 
-// The sockets of the user's other instances.
+// The sockets of the user's other instances: one beside each lock in the runtime folder
+// (or, for a long folder name, the socket that lock's name gives in /tmp).
 std::vector<std::string> OtherListeners() {
   std::vector<std::string> out;
   std::string dir = base::RuntimeDir();
@@ -275,9 +354,10 @@ std::vector<std::string> OtherListeners() {
   if (!d) return out;
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
-    if (n.rfind("starglade-", 0) != 0 || n.size() < 5 || n.compare(n.size() - 5, 5, ".sock") != 0)
+    if (n.rfind("starglade-", 0) != 0 || n.size() < 5 || n.compare(n.size() - 5, 5, ".lock") != 0)
       continue;
-    std::string path = dir + "/" + n;
+    std::string path = base::SocketPath(dir + "/" + n.substr(0, n.size() - 5));
+    if (path.empty()) continue;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) continue;
     bool mine = false;

@@ -14,6 +14,11 @@ namespace base {
 // says why). Read afresh on each call.
 std::string RuntimeDir();
 
+// The listener's socket for a lock "<stemPath>.lock": "<stemPath>.sock" when that fits a
+// local address, else a name derived from it in /tmp/starglade-<uid> (created 0700).
+// Empty when that folder is not usable (a line on stderr says why).
+std::string SocketPath(const std::string& stemPath);
+
 // The file name stem for a mutex name in the runtime folder ("starglade-<name>").
 std::string InstanceStem(const char* mutexName);
 

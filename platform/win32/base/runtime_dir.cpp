@@ -1,8 +1,11 @@
 // The user's runtime folder for the single-instance lock and socket.
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,17 +15,14 @@
 
 namespace base {
 
-std::string RuntimeDir() {
-  const char* xdg = getenv("XDG_RUNTIME_DIR");
-  std::string dir;
-  if (xdg && *xdg) {
-    dir = xdg;
-  } else {
-    dir = "/tmp/starglade-" + std::to_string(geteuid());
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-      plat::LogFailure("CreateMutexA", "cannot create %s: %s", dir.c_str(), strerror(errno));
-      return {};
-    }
+namespace {
+
+// `dir` when it is a folder of this user's that nobody else may enter; made (0700) first
+// when `create`. Empty, after one line on stderr, otherwise.
+std::string PrivateFolder(const std::string& dir, bool create) {
+  if (create && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    plat::LogFailure("CreateMutexA", "cannot create %s: %s", dir.c_str(), strerror(errno));
+    return {};
   }
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0) {
@@ -36,6 +36,30 @@ std::string RuntimeDir() {
     return {};
   }
   return dir;
+}
+
+std::string TmpFolder() { return "/tmp/starglade-" + std::to_string(geteuid()); }
+
+}  // namespace
+
+std::string RuntimeDir() {
+  const char* xdg = getenv("XDG_RUNTIME_DIR");
+  if (xdg && *xdg) return PrivateFolder(xdg, false);
+  return PrivateFolder(TmpFolder(), true);
+}
+
+std::string SocketPath(const std::string& stemPath) {
+  std::string path = stemPath + ".sock";
+  if (path.size() < sizeof(sockaddr_un::sun_path)) return path;
+  // Too long for a local address: a name made from the whole path, in the user's own
+  // folder under /tmp, so that each runtime folder keeps sockets of its own.
+  std::string folder = PrivateFolder(TmpFolder(), true);
+  if (folder.empty()) return {};
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+  char name[40];
+  snprintf(name, sizeof name, "/sock-%016llx", static_cast<unsigned long long>(h));
+  return folder + name;
 }
 
 std::string InstanceStem(const char* mutexName) {

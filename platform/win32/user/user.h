@@ -12,8 +12,13 @@
 
 namespace plat::user {
 
-// Starts SDL's video (once); false when there is no video driver at all.
+// Starts SDL's video (once); false when there is no video driver at all, or when none was
+// asked for (no SDL_VIDEODRIVER) and no display could be opened (told in one stderr line).
 bool EnsureVideo();
+// True once EnsureVideo found no display it was free to fall back from (no SDL_VIDEODRIVER
+// given) and said so on stderr: callers that need a display then fail without a line of
+// their own.
+bool NoDisplay();
 
 // ---------------------------------------------------------------- windows (window.cpp)
 struct Window {

@@ -5,6 +5,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -96,17 +99,51 @@ constexpr DWORD kKnownExStyles = WS_EX_TOPMOST | WS_EX_APPWINDOW;
 
 }  // namespace
 
+namespace {
+
+bool g_noDisplay = false;  // told once: the calls that need a display say nothing more
+
+// What the display's absence looked like, for the one line that tells it.
+std::string DisplayLookedFor() {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+  if (!hasX11 && !hasWayland) return "DISPLAY and WAYLAND_DISPLAY are not set";
+  std::string out = "tried";
+  if (hasWayland) out += std::string(" WAYLAND_DISPLAY=") + wayland;
+  if (hasX11) out += std::string(hasWayland ? " and" : "") + " DISPLAY=" + x11;
+  return out;
+}
+
+}  // namespace
+
 bool EnsureVideo() {
   static const bool ok = [] {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      LogFailure("SDL_InitSubSystem", "video: %s", SDL_GetError());
-      return false;
+    // A driver asked for by name is the user's choice; otherwise SDL falls back to one
+    // without a display by itself, and the game would run where nobody can see it.
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    const bool chosen = asked && *asked;
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (chosen) {
+      if (!up) LogFailure("SDL_InitSubSystem", "video: %s", SDL_GetError());
+      return up;
     }
-    return true;
+    const char* driver = up ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)
+      return true;
+    if (up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    fprintf(stderr,
+            "[platform] no display could be opened (%s); SDL_VIDEODRIVER=offscreen runs the game "
+            "headless\n",
+            DisplayLookedFor().c_str());
+    g_noDisplay = true;
+    return false;
   }();
   return ok;
 }
+
+bool NoDisplay() { return !EnsureVideo() && g_noDisplay; }
 
 Window* FindWindowRecord(HWND hwnd) {
   if (!hwnd) return nullptr;
@@ -237,7 +274,7 @@ int WINAPI GetSystemMetrics(int index) {
   }
   SDL_DisplayMode mode{};
   if (!plat::user::EnsureVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-    LogFailure("GetSystemMetrics", "no display mode: %s", SDL_GetError());
+    if (!plat::user::NoDisplay()) LogFailure("GetSystemMetrics", "no display mode: %s", SDL_GetError());
     return 0;
   }
   return index == SM_CXSCREEN ? mode.w : mode.h;

@@ -14,6 +14,7 @@ int main(int, char**) {
   static HINSTANCE__ instance;
   char commandLine[1] = "";
   int result = WinMain(&instance, nullptr, commandLine, SW_SHOWNORMAL);
+  plat::EndFrameShots();  // the last frame, for STARGLADE_SHOTS without a list of frames
   SDL_Quit();
   return result;
 }

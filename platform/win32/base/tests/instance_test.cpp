@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../../../crt/tests/temp_dir.h"
 #include "instance.h"
@@ -121,6 +123,101 @@ TEST(SingleInstance, SecondCopyBringsTheFirstForwardAndExitsZero) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
   EXPECT_TRUE(ReleaseMutex(m));
   EXPECT_TRUE(CloseHandle(m));
+}
+
+// A connection to the first instance's socket, made within `waitMs`; -1 when none.
+int Connect(const std::string& path, int waitMs) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval tv{0, waitMs * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What the first instance may meet before a second copy asks it to come forward.
+enum class Before { Nothing, TricklingConnection, IdleCrowd };
+
+TEST(SingleInstance, TheFirstCopyComesForwardWhateverHoldsItsSocket) {
+  struct Case {
+    const char* name;
+    Before before;
+    size_t runtimeLength;  // 0: the test's own folder as it is; else a folder path this long
+  } cases[] = {
+      {"a connection that sends a byte every 0.9 s", Before::TricklingConnection, 0},
+      {"200 connections that send nothing", Before::IdleCrowd, 0},
+      // A runtime folder whose name leaves no room for the socket's in a local address.
+      {"a 106-byte runtime folder", Before::Nothing, 106},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RuntimeFolder runtime;
+    std::string dir = runtime.dir.path();
+    if (c.runtimeLength) {
+      ASSERT_LT(dir.size() + 1, c.runtimeLength);
+      dir += "/" + std::string(c.runtimeLength - dir.size() - 1, 'r');
+      ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+      setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+    const std::string socketPath =
+        base::SocketPath(dir + "/" + base::InstanceStem("Multiplex_Starting_Prevention"));
+    ASSERT_FALSE(socketPath.empty());
+
+    Child first = Spawn("first", "StargladeTest");
+    ASSERT_GT(first.pid, 0);
+    ASSERT_EQ(Line(first.out), "ready");
+    struct stat st;
+    ASSERT_EQ(stat(socketPath.c_str(), &st), 0) << socketPath;
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (c.runtimeLength) {
+      // Elsewhere, then: in a folder of this user's that nobody else may enter.
+      ASSERT_NE(socketPath.rfind(dir, 0), 0u);
+      const std::string folder = socketPath.substr(0, socketPath.rfind('/'));
+      ASSERT_EQ(stat(folder.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, geteuid());
+      EXPECT_EQ(st.st_mode & 077, 0u);
+    }
+
+    std::vector<int> held;
+    std::atomic<bool> stop{false};
+    std::thread trickle;
+    if (c.before == Before::TricklingConnection) {
+      int fd = Connect(socketPath, 1000);
+      ASSERT_GE(fd, 0);
+      held.push_back(fd);
+      trickle = std::thread([fd, &stop] {
+        for (int i = 0; i < 40 && !stop; ++i) {
+          if (send(fd, "S", 1, MSG_NOSIGNAL) != 1) return;  // closed on its deadline
+          for (int t = 0; t < 9 && !stop; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    } else if (c.before == Before::IdleCrowd) {
+      for (int i = 0; i < 200; ++i) {
+        int fd = Connect(socketPath, 100);
+        if (fd >= 0) held.push_back(fd);
+      }
+    }
+
+    Child second = Spawn("second", "StargladeTest");
+    ASSERT_GT(second.pid, 0);
+    EXPECT_EQ(Wait(second.pid), 0);  // 13: no window found, 14: not brought forward
+    fclose(second.out);
+    EXPECT_EQ(Line(first.out), "raised");
+    EXPECT_EQ(Wait(first.pid), 0);
+    fclose(first.out);
+
+    stop = true;
+    if (trickle.joinable()) trickle.join();
+    for (int fd : held) close(fd);
+    EXPECT_NE(stat(socketPath.c_str(), &st), 0) << "the socket goes with the first copy";
+  }
 }
 
 TEST(SingleInstance, NoOtherInstanceMeansNoWindow) {
