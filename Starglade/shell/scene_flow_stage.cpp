@@ -14,7 +14,9 @@ namespace {
 
 // STARGLADE_STAGE_TIMING=N: every N stage frames one stderr line with the mean wall time per
 // frame spent in the update, in the drawing calls and in Present (where a software renderer
-// does most of its work). Read once; off, a frame costs one test of a flag.
+// does most of its work), and at the end of each stretch of free flight and of each boss
+// fight one line with the same means over that stretch. Read once; off, a frame costs one
+// test of a flag.
 struct StageTiming {
   // Standard C's wall clock (<chrono>'s header does not build under the game's code page).
   struct Clock {
@@ -28,6 +30,12 @@ struct StageTiming {
   int every = -1;  // -1: not read yet; 0: off
   long frames = 0, total = 0;
   double update = 0, draw = 0, present = 0;  // seconds since the last line
+  // The stretch being played: 0 none, 1 free flight, 2 boss fight; its stage and sums.
+  struct Stretch {
+    int kind = 0, stage = 0;
+    long frames = 0;
+    double update = 0, draw = 0, present = 0;
+  } stretch;
 
   bool On() {
     if (every < 0) {
@@ -40,7 +48,34 @@ struct StageTiming {
   static double Seconds(double a, double b) { return b - a; }
   // t0 before the clear, tc after it, t1 after the update, t2 after the drawing, t3 after
   // Present; the clear counts as drawing.
+  // Writes the line of the stretch that ended and starts the next (kind 0 ends only).
+  void EndStretch(int kind, int stage) {
+    Stretch& r = stretch;
+    if (r.kind != 0 && r.frames > 0) {
+      double n = static_cast<double>(r.frames);
+      fprintf(stderr,
+              "[stage timing] stage %d %s, %ld frames: per frame update %.3f ms, draw %.3f ms, "
+              "present %.3f ms, total %.3f ms (%.0f frames/s)\n",
+              r.stage + 1, r.kind == 1 ? "flight" : "fight", r.frames, r.update / n * 1e3,
+              r.draw / n * 1e3, r.present / n * 1e3, (r.update + r.draw + r.present) / n * 1e3,
+              n / (r.update + r.draw + r.present));
+    }
+    r = Stretch{};
+    r.kind = kind;
+    r.stage = stage;
+  }
   void Add(double t0, double tc, double t1, double t2, double t3) {
+    const StageState& st = g_StageState;
+    int kind = st.state == kStageBossFight                                ? 2
+               : st.state == kStagePlay && st.phase == kPhaseFlight ? 1
+                                                                          : 0;
+    if (kind != stretch.kind || g_StageIndex != stretch.stage) EndStretch(kind, g_StageIndex);
+    if (kind != 0) {
+      stretch.update += Seconds(tc, t1);
+      stretch.draw += Seconds(t0, tc) + Seconds(t1, t2);
+      stretch.present += Seconds(t2, t3);
+      ++stretch.frames;
+    }
     update += Seconds(tc, t1);
     draw += Seconds(t0, tc) + Seconds(t1, t2);
     present += Seconds(t2, t3);
@@ -88,6 +123,7 @@ int StageRun(LayerManager*, QLManager*, PWManager*, D3DContext* context) {
 }
 
 int StageLeave(LayerManager*, QLManager*, PWManager*, D3DContext*) {
+  if (g_StageTiming.every > 0) g_StageTiming.EndStretch(0, 0);
   bool loaded = StageIsLoaded();
   ReleaseStage();
   if (g_StageState.state == kStageFailed) {

@@ -121,7 +121,7 @@ class Device final : public IDirect3DDevice9 {
   HRESULT Prepare(D3DPRIMITIVETYPE type, const FvfLayout& layout);
   void BuildRaster(RasterState* r) const;
   void BuildKey(FfKey* k, D3DPRIMITIVETYPE type, const FvfLayout& layout) const;
-  void UploadUniforms(const Program& p);
+  void UploadUniforms(Program& p);
   HRESULT CheckDraw(const char* call, D3DPRIMITIVETYPE type, UINT count, UINT* vertices);
   void DrawBatch();
 

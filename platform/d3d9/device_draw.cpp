@@ -247,65 +247,73 @@ void Device::BuildKey(FfKey* k, D3DPRIMITIVETYPE type, const FvfLayout& l) const
   }
 }
 
-void Device::UploadUniforms(const Program& p) {
+void Device::UploadUniforms(Program& p) {
   const GLint* loc = p.loc;
+  // Each value is sent only when the program reads it and it changed since it was last
+  // sent to this program: most draws change only a matrix or a material.
   D3DMATRIX wv = Mul(st_.world, st_.view);
   D3DMATRIX wvp = Mul(wv, st_.proj);
   // Row-vector matrices read column-major are the transposes GL multiplies column vectors by.
-  gl.UniformMatrix4fv(loc[kUWvp], 1, GL_FALSE, &wvp.m[0][0]);
-  gl.UniformMatrix4fv(loc[kUWv], 1, GL_FALSE, &wv.m[0][0]);
-  float nrm[9];
-  NormalMatrix(wv, nrm);
-  gl.UniformMatrix3fv(loc[kUNormal], 1, GL_FALSE, nrm);
+  if (p.Changed(kUWvp, &wvp, sizeof wvp)) gl.UniformMatrix4fv(loc[kUWvp], 1, GL_FALSE, &wvp.m[0][0]);
+  if (p.Changed(kUWv, &wv, sizeof wv)) gl.UniformMatrix4fv(loc[kUWv], 1, GL_FALSE, &wv.m[0][0]);
+  if (loc[kUNormal] >= 0) {
+    float nrm[9];
+    NormalMatrix(wv, nrm);
+    if (p.Changed(kUNormal, nrm, sizeof nrm)) gl.UniformMatrix3fv(loc[kUNormal], 1, GL_FALSE, nrm);
+  }
   float vp[4] = {float(st_.viewport.X), float(st_.viewport.Y), float(st_.viewport.Width), float(st_.viewport.Height)};
-  gl.Uniform4fv(loc[kUViewport], 1, vp);
+  if (p.Changed(kUViewport, vp, sizeof vp)) gl.Uniform4fv(loc[kUViewport], 1, vp);
   float half[2] = {1.0f / st_.viewport.Width, 1.0f / st_.viewport.Height};
-  gl.Uniform2fv(loc[kUHalfPixel], 1, half);
+  if (p.Changed(kUHalfPixel, half, sizeof half)) gl.Uniform2fv(loc[kUHalfPixel], 1, half);
   float c[4];
   ColorToFloats(st_.rs[D3DRS_AMBIENT], c);
-  gl.Uniform4fv(loc[kUAmbient], 1, c);
-  gl.Uniform4fv(loc[kUMatDiffuse], 1, &st_.material.Diffuse.r);
-  gl.Uniform4fv(loc[kUMatAmbient], 1, &st_.material.Ambient.r);
-  gl.Uniform4fv(loc[kUMatSpecular], 1, &st_.material.Specular.r);
-  gl.Uniform4fv(loc[kUMatEmissive], 1, &st_.material.Emissive.r);
-  gl.Uniform1f(loc[kUPower], st_.material.Power);
-  float dir[8][3] = {}, ld[8][4] = {}, ls[8][4] = {}, la[8][4] = {};
-  int n = 0;
-  for (auto& [index, slot] : lights_) {
-    if (!slot.enabled) continue;
-    const D3DLIGHT9& l = slot.light;
-    // To the light, in view space: -(direction x view).
-    float x = l.Direction.x, y = l.Direction.y, z = l.Direction.z;
-    float vx = x * st_.view._11 + y * st_.view._21 + z * st_.view._31;
-    float vy = x * st_.view._12 + y * st_.view._22 + z * st_.view._32;
-    float vz = x * st_.view._13 + y * st_.view._23 + z * st_.view._33;
-    float len = std::sqrt(vx * vx + vy * vy + vz * vz);
-    if (len > 0) vx /= len, vy /= len, vz /= len;
-    dir[n][0] = -vx, dir[n][1] = -vy, dir[n][2] = -vz;
-    memcpy(ld[n], &l.Diffuse, 16);
-    memcpy(ls[n], &l.Specular, 16);
-    memcpy(la[n], &l.Ambient, 16);
-    if (++n == 8) break;
-  }
-  if (n) {
-    gl.Uniform3fv(loc[kULightDir], n, &dir[0][0]);
-    gl.Uniform4fv(loc[kULightDiffuse], n, &ld[0][0]);
-    gl.Uniform4fv(loc[kULightSpecular], n, &ls[0][0]);
-    gl.Uniform4fv(loc[kULightAmbient], n, &la[0][0]);
+  if (p.Changed(kUAmbient, c, sizeof c)) gl.Uniform4fv(loc[kUAmbient], 1, c);
+  const D3DMATERIAL9& m = st_.material;
+  if (p.Changed(kUMatDiffuse, &m.Diffuse, 16)) gl.Uniform4fv(loc[kUMatDiffuse], 1, &m.Diffuse.r);
+  if (p.Changed(kUMatAmbient, &m.Ambient, 16)) gl.Uniform4fv(loc[kUMatAmbient], 1, &m.Ambient.r);
+  if (p.Changed(kUMatSpecular, &m.Specular, 16)) gl.Uniform4fv(loc[kUMatSpecular], 1, &m.Specular.r);
+  if (p.Changed(kUMatEmissive, &m.Emissive, 16)) gl.Uniform4fv(loc[kUMatEmissive], 1, &m.Emissive.r);
+  if (p.Changed(kUPower, &m.Power, 4)) gl.Uniform1f(loc[kUPower], m.Power);
+  if (loc[kULightDir] >= 0 || loc[kULightDiffuse] >= 0 || loc[kULightSpecular] >= 0 || loc[kULightAmbient] >= 0) {
+    float dir[8][3] = {}, ld[8][4] = {}, ls[8][4] = {}, la[8][4] = {};
+    int n = 0;
+    for (auto& [index, slot] : lights_) {
+      if (!slot.enabled) continue;
+      const D3DLIGHT9& l = slot.light;
+      // To the light, in view space: -(direction x view).
+      float x = l.Direction.x, y = l.Direction.y, z = l.Direction.z;
+      float vx = x * st_.view._11 + y * st_.view._21 + z * st_.view._31;
+      float vy = x * st_.view._12 + y * st_.view._22 + z * st_.view._32;
+      float vz = x * st_.view._13 + y * st_.view._23 + z * st_.view._33;
+      float len = std::sqrt(vx * vx + vy * vy + vz * vz);
+      if (len > 0) vx /= len, vy /= len, vz /= len;
+      dir[n][0] = -vx, dir[n][1] = -vy, dir[n][2] = -vz;
+      memcpy(ld[n], &l.Diffuse, 16);
+      memcpy(ls[n], &l.Specular, 16);
+      memcpy(la[n], &l.Ambient, 16);
+      if (++n == 8) break;
+    }
+    if (n) {
+      if (p.Changed(kULightDir, dir, sizeof dir)) gl.Uniform3fv(loc[kULightDir], n, &dir[0][0]);
+      if (p.Changed(kULightDiffuse, ld, sizeof ld)) gl.Uniform4fv(loc[kULightDiffuse], n, &ld[0][0]);
+      if (p.Changed(kULightSpecular, ls, sizeof ls)) gl.Uniform4fv(loc[kULightSpecular], n, &ls[0][0]);
+      if (p.Changed(kULightAmbient, la, sizeof la)) gl.Uniform4fv(loc[kULightAmbient], n, &la[0][0]);
+    }
   }
   float fog[4] = {AsFloat(st_.rs[D3DRS_FOGSTART]), AsFloat(st_.rs[D3DRS_FOGEND]), AsFloat(st_.rs[D3DRS_FOGDENSITY]), 0};
-  gl.Uniform4fv(loc[kUFog], 1, fog);
+  if (p.Changed(kUFog, fog, sizeof fog)) gl.Uniform4fv(loc[kUFog], 1, fog);
   ColorToFloats(st_.rs[D3DRS_FOGCOLOR], c);
-  gl.Uniform3fv(loc[kUFogColor], 1, c);
+  if (p.Changed(kUFogColor, c, 12)) gl.Uniform3fv(loc[kUFogColor], 1, c);
   float point[4] = {AsFloat(st_.rs[D3DRS_POINTSIZE]), AsFloat(st_.rs[D3DRS_POINTSIZE_MIN]),
                     std::min(AsFloat(st_.rs[D3DRS_POINTSIZE_MAX]), 256.0f), 0};
-  gl.Uniform4fv(loc[kUPoint], 1, point);
+  if (p.Changed(kUPoint, point, sizeof point)) gl.Uniform4fv(loc[kUPoint], 1, point);
   float scale[3] = {AsFloat(st_.rs[D3DRS_POINTSCALE_A]), AsFloat(st_.rs[D3DRS_POINTSCALE_B]),
                     AsFloat(st_.rs[D3DRS_POINTSCALE_C])};
-  gl.Uniform3fv(loc[kUPointScale], 1, scale);
+  if (p.Changed(kUPointScale, scale, sizeof scale)) gl.Uniform3fv(loc[kUPointScale], 1, scale);
   ColorToFloats(st_.rs[D3DRS_TEXTUREFACTOR], c);
-  gl.Uniform4fv(loc[kUTFactor], 1, c);
-  gl.Uniform1f(loc[kUAlphaRef], float(st_.rs[D3DRS_ALPHAREF] & 0xFF));
+  if (p.Changed(kUTFactor, c, sizeof c)) gl.Uniform4fv(loc[kUTFactor], 1, c);
+  float ref = float(st_.rs[D3DRS_ALPHAREF] & 0xFF);
+  if (p.Changed(kUAlphaRef, &ref, sizeof ref)) gl.Uniform1f(loc[kUAlphaRef], ref);
 }
 
 HRESULT Device::Prepare(D3DPRIMITIVETYPE type, const FvfLayout& layout) {
@@ -316,11 +324,11 @@ HRESULT Device::Prepare(D3DPRIMITIVETYPE type, const FvfLayout& layout) {
   glc_.Apply(r);
   FfKey key;
   BuildKey(&key, type, layout);
-  const Program* p = glc_.UseProgram(key);
+  Program* p = glc_.UseProgram(key);
   if (!p) return D3DERR_DRIVERINTERNALERROR;
   if (p->uniformSerial != uniformSerial_) {
     UploadUniforms(*p);
-    const_cast<Program*>(p)->uniformSerial = uniformSerial_;
+    p->uniformSerial = uniformSerial_;
   }
   for (uint32_t s = 0; s < key.stageCount; ++s) {
     Texture* t = st_.textures[s];
@@ -452,10 +460,10 @@ void Device::DrawBatch() {
                                             : D3DPT_TRIANGLELIST;
   if (Prepare(type, batch_.layout) != D3D_OK) return;
   size_t at = glc_.StreamVertices(batch_.vertices.data(), batch_.vertices.size(), batch_.stride);
-  glc_.SetVertexInput(glc_.streamVertexBuffer(), at, batch_.stride, batch_.layout);
+  GLint first = glc_.SetVertexInput(glc_.streamVertexBuffer(), at, batch_.stride, batch_.layout);
   size_t ix = glc_.StreamIndices(batch_.indices.data(), batch_.indices.size() * 4);
-  gl.DrawElements(Mode(type), static_cast<GLsizei>(batch_.indices.size()), GL_UNSIGNED_INT,
-                  reinterpret_cast<const void*>(ix));
+  gl.DrawElementsBaseVertex(Mode(type), static_cast<GLsizei>(batch_.indices.size()), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(ix), first);
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) {
@@ -525,8 +533,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) {
   if (end > stream_->length()) return FAIL(call, "vertices %u to %u run past the vertex buffer", start, start + n - 1);
   FlushBatch();
   if (HRESULT hr = Prepare(type, layout_); hr != D3D_OK) return hr;
-  glc_.SetVertexInput(stream_->glBuffer(), streamOffset_, stride, layout_);
-  gl.DrawArrays(Mode(type), static_cast<GLint>(start), static_cast<GLsizei>(n));
+  GLint first = glc_.SetVertexInput(stream_->glBuffer(), streamOffset_, stride, layout_);
+  gl.DrawArrays(Mode(type), first + static_cast<GLint>(start), static_cast<GLsizei>(n));
   return D3D_OK;
 }
 
@@ -561,10 +569,10 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
   }
   FlushBatch();
   if (HRESULT hr = Prepare(type, layout_); hr != D3D_OK) return hr;
-  glc_.SetVertexInput(stream_->glBuffer(), streamOffset_, streamStride_, layout_);
+  GLint first = glc_.SetVertexInput(stream_->glBuffer(), streamOffset_, streamStride_, layout_);
   glc_.BindIndexBuffer(indices_->glBuffer());
   gl.DrawElementsBaseVertex(Mode(type), static_cast<GLsizei>(n), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                            reinterpret_cast<const void*>(uintptr_t(startIndex) * isize), baseVertex);
+                            reinterpret_cast<const void*>(uintptr_t(startIndex) * isize), first + baseVertex);
   return D3D_OK;
 }
 
@@ -589,10 +597,10 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   FlushBatch();
   if (HRESULT hr = Prepare(type, layout_); hr != D3D_OK) return hr;
   size_t at = glc_.StreamVertices(data, size_t(limit) * stride, stride);
-  glc_.SetVertexInput(glc_.streamVertexBuffer(), at, stride, layout_);
+  GLint first = glc_.SetVertexInput(glc_.streamVertexBuffer(), at, stride, layout_);
   size_t ix = glc_.StreamIndices(indexData, size_t(n) * isize);
-  gl.DrawElements(Mode(type), static_cast<GLsizei>(n), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                  reinterpret_cast<const void*>(ix));
+  gl.DrawElementsBaseVertex(Mode(type), static_cast<GLsizei>(n), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                            reinterpret_cast<const void*>(ix), first);
   return D3D_OK;
 }
 

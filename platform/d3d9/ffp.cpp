@@ -51,6 +51,7 @@ const char* DecodeFvf(DWORD fvf, FvfLayout* out) {
     off += 8;
   }
   l.size = off;
+  l.fvf = fvf;
   l.valid = true;
   *out = l;
   return nullptr;

@@ -24,6 +24,7 @@ enum Attrib : uint32_t {
 
 // A vertex layout decoded from an FVF code.
 struct FvfLayout {
+  DWORD fvf = 0;  // the code it was decoded from
   bool valid = false;
   bool rhw = false;
   bool normal = false, psize = false, diffuse = false, specular = false;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -54,8 +55,10 @@ bool GlContext::Create(SDL_Window* window) {
   }
   gl.GenFramebuffers(1, &fbo_);
   gl.GenFramebuffers(1, &readFbo_);
-  gl.GenVertexArrays(1, &vao_);
-  gl.BindVertexArray(vao_);
+  gl.GenVertexArrays(1, &defaultArray_.id);
+  gl.BindVertexArray(defaultArray_.id);
+  defaultArray_.elementBuffer = 0;
+  boundArray_ = &defaultArray_;
   gl.GenBuffers(1, &vertexRing_.buffer);
   gl.GenBuffers(1, &indexRing_.buffer);
   vertexRing_.target = GL_ARRAY_BUFFER;
@@ -86,12 +89,18 @@ void GlContext::Destroy() {
   SDL_GL_MakeCurrent(window_, context_);
   for (auto& [key, p] : programs_) gl.DeleteProgram(p->id);
   programs_.clear();
+  lastProgram_ = nullptr;
+  currentProgram_ = 0;
   gl.DeleteSamplers(kMaxUnits, samplers_);
   gl.DeleteBuffers(1, &vertexRing_.buffer);
   gl.DeleteBuffers(1, &indexRing_.buffer);
   vertexRing_ = Ring{};
   indexRing_ = Ring{};
-  gl.DeleteVertexArrays(1, &vao_);
+  DeleteVertexArrays();
+  gl.DeleteVertexArrays(1, &defaultArray_.id);
+  defaultArray_ = VertexArray{};
+  boundArray_ = &defaultArray_;
+  arrayBuffer_ = 0;
   gl.DeleteFramebuffers(1, &fbo_);
   gl.DeleteFramebuffers(1, &readFbo_);
   if (copyFbo_) gl.DeleteFramebuffers(1, &copyFbo_);
@@ -156,7 +165,10 @@ void GlContext::BindTargets(const TargetBinding& t) {
 
 void GlContext::ForgetTargets() { targets_ = TargetBinding{~0u, -1, ~0u, false}; }
 
-const Program* GlContext::UseProgram(const FfKey& key) {
+Program* GlContext::UseProgram(const FfKey& key) {
+  // Most draws use the program of the draw before.
+  if (lastProgram_ && lastProgram_->id && lastProgram_->id == currentProgram_ && key == lastKey_)
+    return lastProgram_;
   auto it = programs_.find(key);
   Program* p = nullptr;
   if (it != programs_.end()) {
@@ -205,6 +217,8 @@ const Program* GlContext::UseProgram(const FfKey& key) {
     gl.UseProgram(p->id);
     currentProgram_ = p->id;
   }
+  lastKey_ = key;
+  lastProgram_ = p;
   return p;
 }
 
@@ -257,44 +271,55 @@ void GlContext::ClearRect(int32_t x, int32_t y, int32_t w, int32_t h, GLbitfield
   gl.StencilMask(a.stencilWriteMask);
 }
 
-void GlContext::SetVertexInput(GLuint buffer, size_t base, uint32_t stride, const FvfLayout& l) {
+void GlContext::BindVertexArray(VertexArray* v) {
+  if (boundArray_ == v) return;
+  gl.BindVertexArray(v->id);
+  boundArray_ = v;
+}
+
+void GlContext::DeleteVertexArrays() {
+  BindVertexArray(&defaultArray_);
+  for (auto& [key, v] : vertexArrays_) gl.DeleteVertexArrays(1, &v.id);
+  vertexArrays_.clear();
+}
+
+GLint GlContext::SetVertexInput(GLuint buffer, size_t base, uint32_t stride, const FvfLayout& l) {
+  // A whole number of vertices in: the object of offset 0, and the draw starts further on.
+  GLint first = 0;
+  if (stride && base % stride == 0 && base / stride <= size_t(INT32_MAX)) {
+    first = static_cast<GLint>(base / stride);
+    base = 0;
+  }
+  // Offsets that are not whole vertices each make an object; a game that keeps making them
+  // starts the cache again rather than let it grow without end.
+  constexpr size_t kMaxVertexArrays = 1024;
+  VertexArrayKey key{buffer, static_cast<uint32_t>(base), stride, l.fvf};
+  auto it = vertexArrays_.find(key);
+  if (it == vertexArrays_.end() && vertexArrays_.size() >= kMaxVertexArrays) DeleteVertexArrays();
+  if (it != vertexArrays_.end()) {
+    BindVertexArray(&it->second);
+    return first;
+  }
+  VertexArray& v = vertexArrays_[key];
+  gl.GenVertexArrays(1, &v.id);
+  BindVertexArray(&v);
   if (arrayBuffer_ != buffer) {
     gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
     arrayBuffer_ = buffer;
   }
-  uint32_t want = 1u << kAttrPosition;
   auto ptr = [&](size_t off) { return reinterpret_cast<const void*>(base + off); };
-  gl.VertexAttribPointer(kAttrPosition, l.posSize, GL_FLOAT, GL_FALSE, stride, ptr(l.posOffset));
-  if (l.normal) {
-    want |= 1u << kAttrNormal;
-    gl.VertexAttribPointer(kAttrNormal, 3, GL_FLOAT, GL_FALSE, stride, ptr(l.normalOffset));
-  }
-  if (l.psize) {
-    want |= 1u << kAttrPointSize;
-    gl.VertexAttribPointer(kAttrPointSize, 1, GL_FLOAT, GL_FALSE, stride, ptr(l.psizeOffset));
-  }
+  auto attrib = [&](uint32_t index, GLint size, GLenum type, GLboolean norm, size_t off) {
+    gl.VertexAttribPointer(index, size, type, norm, stride, ptr(off));
+    gl.EnableVertexAttribArray(index);
+  };
+  attrib(kAttrPosition, l.posSize, GL_FLOAT, GL_FALSE, l.posOffset);
+  if (l.normal) attrib(kAttrNormal, 3, GL_FLOAT, GL_FALSE, l.normalOffset);
+  if (l.psize) attrib(kAttrPointSize, 1, GL_FLOAT, GL_FALSE, l.psizeOffset);
   // D3DCOLOR is B, G, R, A in memory: GL's BGRA size reads it in that order.
-  if (l.diffuse) {
-    want |= 1u << kAttrDiffuse;
-    gl.VertexAttribPointer(kAttrDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, ptr(l.diffuseOffset));
-  }
-  if (l.specular) {
-    want |= 1u << kAttrSpecular;
-    gl.VertexAttribPointer(kAttrSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, ptr(l.specularOffset));
-  }
-  for (uint32_t i = 0; i < l.texCount; ++i) {
-    want |= 1u << (kAttrTex0 + i);
-    gl.VertexAttribPointer(kAttrTex0 + i, 2, GL_FLOAT, GL_FALSE, stride, ptr(l.texOffset[i]));
-  }
-  uint32_t change = want ^ enabledAttribs_;
-  for (uint32_t i = 0; i < kAttrCount; ++i) {
-    if (!(change & (1u << i))) continue;
-    if (want & (1u << i))
-      gl.EnableVertexAttribArray(i);
-    else
-      gl.DisableVertexAttribArray(i);
-  }
-  enabledAttribs_ = want;
+  if (l.diffuse) attrib(kAttrDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.diffuseOffset);
+  if (l.specular) attrib(kAttrSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.specularOffset);
+  for (uint32_t i = 0; i < l.texCount; ++i) attrib(kAttrTex0 + i, 2, GL_FLOAT, GL_FALSE, l.texOffset[i]);
+  return first;
 }
 
 namespace {
@@ -343,9 +368,9 @@ size_t GlContext::StreamIndices(const void* data, size_t bytes) {
 }
 
 void GlContext::BindIndexBuffer(GLuint buffer) {
-  if (elementBuffer_ == buffer) return;
+  if (boundArray_->elementBuffer == buffer) return;
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-  elementBuffer_ = buffer;
+  boundArray_->elementBuffer = buffer;
 }
 
 GLuint GlContext::NewTexture(const FormatInfo& f, uint32_t width, uint32_t height, uint32_t levels) {
@@ -425,7 +450,28 @@ void GlContext::UploadBuffer(GLuint buffer, size_t offset, size_t bytes, const v
 void GlContext::DeleteBuffer(GLuint buffer) {
   if (!buffer) return;
   if (arrayBuffer_ == buffer) arrayBuffer_ = 0;
-  if (elementBuffer_ == buffer) elementBuffer_ = 0;
+  // The objects that read vertices from it go with it (a new buffer may take its name);
+  // those that hold it as their index buffer let it go, so that GL can free it now.
+  VertexArray* bound = boundArray_;
+  for (auto it = vertexArrays_.begin(); it != vertexArrays_.end();) {
+    if (it->first.buffer == buffer) {
+      if (bound == &it->second) bound = &defaultArray_;
+      if (boundArray_ == &it->second) BindVertexArray(&defaultArray_);
+      gl.DeleteVertexArrays(1, &it->second.id);
+      it = vertexArrays_.erase(it);
+      continue;
+    }
+    if (it->second.elementBuffer == buffer) {
+      BindVertexArray(&it->second);
+      BindIndexBuffer(0);
+    }
+    ++it;
+  }
+  if (defaultArray_.elementBuffer == buffer) {
+    BindVertexArray(&defaultArray_);
+    BindIndexBuffer(0);
+  }
+  BindVertexArray(bound);
   gl.DeleteBuffers(1, &buffer);
 }
 

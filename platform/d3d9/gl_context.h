@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,19 @@ struct Program {
   GLuint id = 0;
   GLint loc[kUniformCount] = {};
   uint64_t uniformSerial = ~0ull;  // the device's uniform serial last uploaded
+  // The values last sent to each uniform (the largest is 8 lights of 4 floats): a value
+  // that is the same again is not sent.
+  float sent[kUniformCount][32] = {};
+  bool known[kUniformCount] = {};
+  // Whether uniform u must be sent: the program reads it and v (bytes long) differs from
+  // what it holds; when so, v becomes what it holds.
+  bool Changed(Uniform u, const void* v, size_t bytes) {
+    if (loc[u] < 0) return false;
+    if (known[u] && memcmp(sent[u], v, bytes) == 0) return false;
+    memcpy(sent[u], v, bytes);
+    known[u] = true;
+    return true;
+  }
 };
 
 // Where a draw goes: a colour texture level or the back buffer's texture, and a depth
@@ -75,7 +89,7 @@ class GlContext {
 
   void Apply(const RasterState& s);
   void BindTargets(const TargetBinding& t);
-  const Program* UseProgram(const FfKey& key);
+  Program* UseProgram(const FfKey& key);
   void BindTexture(uint32_t unit, GLuint texture);
   void SetSampler(uint32_t unit, const SamplerDesc& s);
 
@@ -83,8 +97,13 @@ class GlContext {
   void ClearRect(int32_t x, int32_t y, int32_t w, int32_t h, GLbitfield mask, const float rgba[4],
                  float depth, uint32_t stencil);
 
-  // Vertex input: a buffer and the layout, its first vertex at baseOffset.
-  void SetVertexInput(GLuint buffer, size_t baseOffset, uint32_t stride, const FvfLayout& layout);
+  // Vertex input: a buffer and the layout, its first vertex at baseOffset. Each buffer,
+  // layout and stride has its own vertex array object, specified once; an offset that is a
+  // whole number of vertices shares the object of offset 0 and is returned as the vertex
+  // number the draw adds to its first vertex (or base vertex).
+  GLint SetVertexInput(GLuint buffer, size_t baseOffset, uint32_t stride, const FvfLayout& layout);
+  // Vertex array objects made so far and still alive.
+  size_t vertexArrayCount() const { return vertexArrays_.size(); }
   // Streamed data goes into two rings (vertices, indices), written at increasing offsets
   // through unsynchronised maps: a draw never waits for an earlier one, and nothing is
   // allocated until a ring is full, when its storage is orphaned and writing starts again
@@ -92,6 +111,7 @@ class GlContext {
   size_t StreamVertices(const void* data, size_t bytes, size_t align);
   size_t StreamIndices(const void* data, size_t bytes);  // also binds the index ring
   GLuint streamVertexBuffer() const { return vertexRing_.buffer; }
+  // The index buffer of the bound vertex array object.
   void BindIndexBuffer(GLuint buffer);
   // Times a ring's storage was orphaned (full, or grown for a larger draw).
   uint64_t ringWraps() const { return vertexRing_.wraps + indexRing_.wraps; }
@@ -125,20 +145,43 @@ class GlContext {
     uint64_t wraps = 0;
   };
   size_t RingWrite(Ring& r, const void* data, size_t bytes, size_t align);
+  struct VertexArrayKey {
+    GLuint buffer;
+    uint32_t offset, stride;
+    DWORD fvf;
+    bool operator==(const VertexArrayKey&) const = default;
+  };
+  struct VertexArrayKeyHash {
+    size_t operator()(const VertexArrayKey& k) const {
+      uint64_t h = (uint64_t(k.buffer) << 32 | k.fvf) * 0x9E3779B97F4A7C15ull;
+      return static_cast<size_t>(h ^ (uint64_t(k.offset) << 20 | k.stride) * 0xC2B2AE3D27D4EB4Full);
+    }
+  };
+  struct VertexArray {
+    GLuint id = 0;
+    GLuint elementBuffer = 0;  // its index buffer binding
+  };
+  void BindVertexArray(VertexArray* v);
+  void DeleteVertexArrays();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   RasterState applied_;
   TargetBinding targets_;
-  GLuint fbo_ = 0, readFbo_ = 0, copyFbo_ = 0, vao_ = 0;
+  GLuint fbo_ = 0, readFbo_ = 0, copyFbo_ = 0;
   Ring vertexRing_, indexRing_;
-  GLuint arrayBuffer_ = 0, elementBuffer_ = 0;
+  GLuint arrayBuffer_ = 0;
+  // The object bound when none of the draws' is: uploads and index buffer creation.
+  VertexArray defaultArray_;
+  VertexArray* boundArray_ = &defaultArray_;
+  std::unordered_map<VertexArrayKey, VertexArray, VertexArrayKeyHash> vertexArrays_;
   GLuint units_[kMaxUnits] = {};
   GLuint samplers_[kMaxUnits] = {};
   SamplerDesc samplerDesc_[kMaxUnits];
   bool samplerSet_[kMaxUnits] = {};
   GLuint currentProgram_ = 0;
-  uint32_t enabledAttribs_ = 0;
+  FfKey lastKey_{};
+  Program* lastProgram_ = nullptr;  // the program of lastKey_
   std::unordered_map<FfKey, std::unique_ptr<Program>, FfKeyHash> programs_;
 };
 

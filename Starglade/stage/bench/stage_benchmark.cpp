@@ -3,9 +3,14 @@
 // the wall time and frames per second of the whole run, the stage's own per-frame split
 // (update, drawing calls, Present) from STARGLADE_STAGE_TIMING every 1000 stage frames, with
 // the process's resident memory (VmRSS) and its peak so far (VmHWM) read from /proc when each
-// of those lines appears, and at the end the peak of the whole run.
+// of those lines appears, and at the end the peak of the whole run. Each stretch of free
+// flight ends with a line of its own means.
 //
 //   stage_benchmark [frames [journal]]   (defaults: 20000 frames, the built-in journal)
+//   stage_benchmark fights [frames]      (default: 40000 frames)
+//
+// The second form plays the whole game by the walk's autopilot (the game program with the
+// pilot linked in) and prints the split of each of the three boss fights, one line a fight.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,11 +60,13 @@ struct RunResult {
   std::string lastTiming;
 };
 
-RunResult RunGame(const std::string& dir, const std::string& journal, int frames) {
+// The game's own program with a journal, or the autopilot's (fights) without one.
+RunResult RunGame(const std::string& dir, const std::string& journal, int frames, bool fights) {
   RunResult r;
   std::string jpath = dir + "/journal.txt";
   std::string log = dir + "/stderr.txt";
-  std::ofstream(jpath) << journal;
+  if (!fights) std::ofstream(jpath) << journal;
+  const char* exe = fights ? STARGLADE_WALK_EXE : STARGLADE_ROAD_EXE;
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -70,10 +77,11 @@ RunResult RunGame(const std::string& dir, const std::string& journal, int frames
     setenv("STARGLADE_BOXES", "log", 1);
     setenv("STARGLADE_CLOCK", "virtual", 1);
     setenv("STARGLADE_FRAMES", std::to_string(frames).c_str(), 1);
-    setenv("STARGLADE_INPUT", jpath.c_str(), 1);
-    setenv("STARGLADE_STAGE_TIMING", "1000", 1);
+    if (!fights) setenv("STARGLADE_INPUT", jpath.c_str(), 1);
+    // The fights want only the lines of each stretch.
+    setenv("STARGLADE_STAGE_TIMING", fights ? "1000000000" : "1000", 1);
     if (!freopen(log.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(127);
-    execl(STARGLADE_ROAD_EXE, STARGLADE_ROAD_EXE, static_cast<char*>(nullptr));
+    execl(exe, exe, static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid < 0) return r;
@@ -97,6 +105,8 @@ RunResult RunGame(const std::string& dir, const std::string& journal, int frames
         line = pending + line;
         pending.clear();
         if (line.rfind("[stage timing]", 0) != 0) continue;
+        // The autopilot hurries through free flight: only its fights are the game's own.
+        if (fights && line.find(" fight, ") == std::string::npos) continue;
         r.lastTiming = line;
         if (done == 0)
           printf("  %s; VmRSS %ld kB, VmHWM %ld kB\n", line.c_str(), StatusKb(pid, "VmRSS"),
@@ -120,9 +130,19 @@ RunResult RunGame(const std::string& dir, const std::string& journal, int frames
 }  // namespace
 
 int main(int argc, char** argv) {
-  int frames = argc > 1 ? atoi(argv[1]) : 20000;
+  bool fights = argc > 1 && strcmp(argv[1], "fights") == 0;
+  if (fights) --argc, ++argv;
+  int frames = argc > 1 ? atoi(argv[1]) : fights ? 40000 : 20000;
+  if (fights && !*STARGLADE_WALK_EXE) {
+    fprintf(stderr, "stage_benchmark: the fights need the autopilot, built with the tests\n");
+    return 2;
+  }
+  if (frames <= 0) {
+    fprintf(stderr, "stage_benchmark: the frame count must be a positive number\n");
+    return 2;
+  }
   std::string journal = DefaultJournal(frames);
-  if (argc > 2) {
+  if (!fights && argc > 2) {
     std::ifstream in(argv[2]);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -131,9 +151,9 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/stage-benchmark-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string dir = tmpl;
-  printf("run of %d frames:\n", frames);
+  printf("run of %d frames%s:\n", frames, fights ? " (the autopilot's whole game, its boss fights)" : "");
   fflush(stdout);
-  RunResult r = RunGame(dir, journal, frames);
+  RunResult r = RunGame(dir, journal, frames, fights);
   if (!r.ok) return 1;
   printf("wall %.1f s, %.1f frames/s overall (every scene), peak RSS of the run %ld kB\n",
          r.seconds, frames / r.seconds, r.maxRssKb);

@@ -68,4 +68,12 @@ if(STARGLADE_BENCHMARKS AND STARGLADE_ROAD_READY)
   target_compile_definitions(stage_benchmark PRIVATE
       STARGLADE_ROAD_EXE="$<TARGET_FILE:Starglade>"
       STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
+  # The boss fights are played by the walk's autopilot, built with the tests.
+  if(STARGLADE_TESTS)
+    add_dependencies(stage_benchmark starglade_walk)
+    target_compile_definitions(stage_benchmark PRIVATE
+        STARGLADE_WALK_EXE="$<TARGET_FILE:starglade_walk>")
+  else()
+    target_compile_definitions(stage_benchmark PRIVATE STARGLADE_WALK_EXE="")
+  endif()
 endif()

@@ -755,6 +755,171 @@ TEST_F(DrawTest, IndexBoundsFollowEachUnlock) {
   ib->Release();
 }
 
+// The four corners of the pixels [x0, x1) x [y0, y1) as a fan of pre-transformed vertices.
+void Quad(TLVertex* v, float x0, float y0, float x1, float y1, D3DCOLOR c) {
+  const TLVertex q[4] = {{x0 - 0.5f, y0 - 0.5f, 0.5f, 1, c, 0, 0},
+                         {x1 - 0.5f, y0 - 0.5f, 0.5f, 1, c, 0, 0},
+                         {x1 - 0.5f, y1 - 0.5f, 0.5f, 1, c, 0, 0},
+                         {x0 - 0.5f, y1 - 0.5f, 0.5f, 1, c, 0, 0}};
+  memcpy(v, q, sizeof q);
+}
+
+IDirect3DVertexBuffer9* VertexBufferOf(IDirect3DDevice9* dev, const void* bytes, UINT length) {
+  IDirect3DVertexBuffer9* vb = nullptr;
+  EXPECT_EQ(dev->CreateVertexBuffer(length, 0, kTLFvf, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  if (!vb) return nullptr;
+  void* p = nullptr;
+  EXPECT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
+  memcpy(p, bytes, length);
+  vb->Unlock();
+  return vb;
+}
+
+// Where a draw reads its vertices: the stream offset (a whole number of vertices or not)
+// and the first vertex or base vertex add up, for plain and indexed draws.
+TEST_F(DrawTest, StreamOffsetsAndFirstVerticesAddUp) {
+  // Four quads, each a colour of its own in its own place; in the second buffer after an
+  // 8-byte header, so that no offset into it is a whole number of vertices.
+  const D3DCOLOR colors[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+  const UINT stride = sizeof(TLVertex);
+  std::vector<uint8_t> bytes(8 + 16 * stride);
+  for (int q = 0; q < 4; ++q) {
+    TLVertex v[4];
+    Quad(v, float(q * 8), 0, float(q * 8 + 8), 8, colors[q]);
+    memcpy(bytes.data() + 8 + q * sizeof v, v, sizeof v);
+  }
+  IDirect3DVertexBuffer9* plain = VertexBufferOf(dev_, bytes.data() + 8, 16 * stride);
+  IDirect3DVertexBuffer9* headed = VertexBufferOf(dev_, bytes.data(), UINT(bytes.size()));
+  IDirect3DIndexBuffer9* ib = nullptr;
+  ASSERT_EQ(dev_->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  void* p = nullptr;
+  ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+  const uint16_t tris[6] = {0, 1, 2, 0, 2, 3};
+  memcpy(p, tris, sizeof tris);
+  ib->Unlock();
+  struct Case {
+    const char* name;
+    bool headed;
+    UINT offset;  // bytes
+    int first;    // first vertex (plain draws) or base vertex (indexed)
+    bool indexed;
+    int quad;     // the quad that shows
+  } cases[] = {
+      {"offset 0, first vertex 4", false, 0, 4, false, 1},
+      {"offset of 8 vertices, first vertex 4", false, 8 * stride, 4, false, 3},
+      {"offset of 4 vertices, base vertex 4", false, 4 * stride, 4, true, 2},
+      {"offset 0, base vertex 12", false, 0, 12, true, 3},
+      {"header, first vertex 8", true, 8, 8, false, 2},
+      {"header and a quad, first vertex 0", true, 8 + 4 * stride, 0, false, 1},
+      {"header, base vertex 4", true, 8, 4, true, 1},
+      {"header and a quad, base vertex 8", true, 8 + 4 * stride, 8, true, 3},
+  };
+  dev_->SetTexture(0, nullptr);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetFVF(kTLFvf);
+  dev_->SetIndices(ib);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    ASSERT_EQ(dev_->SetStreamSource(0, c.headed ? headed : plain, c.offset, stride), D3D_OK);
+    dev_->BeginScene();
+    if (c.indexed)
+      EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, c.first, 0, 4, 0, 2), D3D_OK);
+    else
+      EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLEFAN, UINT(c.first), 2), D3D_OK);
+    dev_->EndScene();
+    for (int q = 0; q < 4; ++q)
+      EXPECT_EQ(Pixel(q * 8 + 4, 4) & 0xFFFFFF, q == c.quad ? colors[q] & 0xFFFFFF : 0u) << "quad " << q;
+  }
+  dev_->SetStreamSource(0, nullptr, 0, 0);
+  dev_->SetIndices(nullptr);
+  plain->Release();
+  headed->Release();
+  ib->Release();
+}
+
+// Buffers released and made again (GL may hand the new ones the old names) are read for
+// what they hold now, never for what the released ones held.
+TEST_F(DrawTest, ANewBufferInAReleasedOnesPlaceIsReadForItsOwnData) {
+  dev_->SetTexture(0, nullptr);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetFVF(kTLFvf);
+  const D3DCOLOR colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    // Each round its quad somewhere else, and indices that draw only one of its triangles:
+    // the lower left one in round 1, the upper right one otherwise.
+    TLVertex v[4];
+    Quad(v, float(round * 16), 8, float(round * 16 + 16), 24, colors[round]);
+    IDirect3DVertexBuffer9* vb = VertexBufferOf(dev_, v, sizeof v);
+    IDirect3DIndexBuffer9* ib = nullptr;
+    ASSERT_EQ(dev_->CreateIndexBuffer(3 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+    void* p = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+    const uint16_t upper[3] = {0, 1, 2}, lower[3] = {0, 2, 3};
+    memcpy(p, round == 1 ? lower : upper, sizeof upper);
+    ib->Unlock();
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+    dev_->SetStreamSource(0, vb, 0, sizeof(TLVertex));
+    dev_->SetIndices(ib);
+    dev_->BeginScene();
+    EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 1), D3D_OK);
+    dev_->EndScene();
+    dev_->SetStreamSource(0, nullptr, 0, 0);
+    dev_->SetIndices(nullptr);
+    vb->Release();
+    ib->Release();
+    int x0 = round * 16;
+    uint32_t want = colors[round] & 0xFFFFFF;
+    EXPECT_EQ(Pixel(x0 + 13, 10) & 0xFFFFFF, round == 1 ? 0u : want);  // upper right
+    EXPECT_EQ(Pixel(x0 + 2, 21) & 0xFFFFFF, round == 1 ? want : 0u);   // lower left
+    for (int other = 0; other < 3; ++other) {
+      if (other == round) continue;
+      EXPECT_EQ(Pixel(other * 16 + 8, 16) & 0xFFFFFF, 0u) << "quad " << other;
+    }
+  }
+}
+
+// The values a program reads are sent again whenever they change, whatever other programs
+// draw in between: lit quads whose material and place change from draw to draw, between
+// pre-transformed ones.
+TEST_F(DrawTest, EachDrawShowsItsOwnMaterialAndPlace) {
+  struct Pos {
+    float x, y, z;
+  };
+  const Pos quad[4] = {{0, 0, 0.5f}, {8, 0, 0.5f}, {8, 8, 0.5f}, {0, 8, 0.5f}};
+  const D3DCOLORVALUE colors[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  D3DMATRIX proj = PixelProjection(float(width_), float(height_));
+  dev_->SetTransform(D3DTS_PROJECTION, &proj);
+  dev_->SetTexture(0, nullptr);
+  dev_->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+  dev_->BeginScene();
+  // Materials red, green, blue, red, green, blue along the row, a grey 2D quad after each.
+  for (int i = 0; i < 6; ++i) {
+    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+    D3DMATERIAL9 m{};
+    m.Ambient = colors[i % 3];
+    dev_->SetMaterial(&m);
+    D3DMATRIX world = Identity();
+    world._41 = float(i * 10) - 0.5f;
+    world._42 = 4.0f - 0.5f;
+    dev_->SetTransform(D3DTS_WORLD, &world);
+    dev_->SetFVF(D3DFVF_XYZ);
+    EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]), D3D_OK);
+    dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    DrawRect(float(i * 10), 20, float(i * 10 + 8), 28, 0xFF808080);
+  }
+  dev_->EndScene();
+  const uint32_t want[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(testing::Message() << "quad " << i);
+    EXPECT_EQ(Pixel(i * 10 + 4, 8) & 0xFFFFFF, want[i % 3]);
+    EXPECT_EQ(Pixel(i * 10 + 4, 24) & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(Pixel(i * 10 + 9, 8) & 0xFFFFFF, 0u);  // between the quads
+  }
+}
+
 TEST_F(DrawTest, PresentCountsTheFrameAndTakesOnlyNullArguments) {
   uint64_t before = plat::FrameCount();
   dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060, 1, 0);
