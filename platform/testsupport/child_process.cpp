@@ -97,6 +97,7 @@ ChildResult Child::Wait() {
     r.err = startError_;
     return r;
   }
+  r.started = true;
   const auto until = files_->started + std::chrono::seconds(timeoutSeconds_);
   int status = 0;
   while (waitpid(pid_, &status, WNOHANG) == 0) {

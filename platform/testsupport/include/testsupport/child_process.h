@@ -27,6 +27,7 @@ struct ChildOptions {
 };
 
 struct ChildResult {
+  bool started = false;
   int exitCode = -1;  // 128 + n: ended by signal n; -1: not started, or stopped at the limit
   bool timedOut = false;
   std::string out, err;
