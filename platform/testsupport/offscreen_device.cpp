@@ -7,15 +7,13 @@
 namespace testsupport {
 namespace {
 
-constexpr char kClass[] = "starglade-test";
-
 void RegisterOnce() {
   static bool done = false;
   if (done) return;
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = kClass;
+  wc.lpszClassName = kWindowClass;
   RegisterClassExA(&wc);
   done = true;
 }
@@ -37,7 +35,7 @@ D3DPRESENT_PARAMETERS PresentParameters(const DeviceOptions& o) {
 
 bool OffscreenDevice::Open(const DeviceOptions& o) {
   RegisterOnce();
-  window = CreateWindowExA(0, kClass, kClass, WS_OVERLAPPEDWINDOW, 0, 0, int(o.width),
+  window = CreateWindowExA(0, kWindowClass, kWindowClass, WS_OVERLAPPEDWINDOW, 0, 0, int(o.width),
                            int(o.height), nullptr, nullptr, nullptr, nullptr);
   if (!window) {
     fprintf(stderr, "[testsupport] the test window could not be made\n");
@@ -123,16 +121,18 @@ std::vector<uint32_t> ReadTexture(IDirect3DTexture9* t, UINT level) {
 }
 
 void OffscreenDeviceTest::OpenDevice() {
-  bool opened = device_.Open(options_);
-  window_ = device_.window;
-  d3d_ = device_.d3d;
-  dev_ = device_.device;
+  OffscreenDevice d;
+  bool opened = d.Open(options_);
+  window_ = d.window;
+  d3d_ = d.d3d;
+  dev_ = d.device;
   ASSERT_TRUE(opened) << "no offscreen device";
 }
 
 ULONG OffscreenDeviceTest::CloseDevice() {
   const bool had = dev_ != nullptr;
-  ULONG left = device_.Close();
+  OffscreenDevice d{window_, d3d_, dev_};
+  ULONG left = d.Close();
   if (had && releaseCheck_) {
     EXPECT_EQ(left, 0u) << "something still holds the device";
   }

@@ -13,6 +13,9 @@
 
 namespace testsupport {
 
+// The window class of the test windows, registered by the first Open.
+constexpr char kWindowClass[] = "starglade-test";
+
 struct DeviceOptions {
   UINT width = 64, height = 64;
   D3DFORMAT backFormat = D3DFMT_X8R8G8B8;
@@ -47,11 +50,12 @@ std::vector<uint32_t> ReadTexture(IDirect3DTexture9* texture, UINT level = 0);
 // sets options_ in its constructor; with releaseCheck_ the test fails when something still
 // holds the device at its end.
 class OffscreenDeviceTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override { OpenDevice(); }
   void TearDown() override { CloseDevice(); }
   void OpenDevice();
-  // The device's count left after the release (see OffscreenDevice::Close).
+  // Releases whatever window_, d3d_ and dev_ hold (a test may replace them); the device's
+  // count left after its release (see OffscreenDevice::Close).
   ULONG CloseDevice();
 
   std::vector<uint32_t> ReadBack() { return ReadBackBuffer(dev_); }
@@ -63,9 +67,6 @@ class OffscreenDeviceTest : public ::testing::Test {
   HWND window_ = nullptr;
   IDirect3D9* d3d_ = nullptr;
   IDirect3DDevice9* dev_ = nullptr;
-
- private:
-  OffscreenDevice device_;
 };
 
 }  // namespace testsupport
