@@ -9,7 +9,11 @@
 namespace testsupport {
 namespace {
 
-std::string g_capture;
+// Set from other files' initializers: made on first use.
+std::string& CaptureFile() {
+  static std::string file;
+  return file;
+}
 
 }  // namespace
 
@@ -19,15 +23,15 @@ const TempFolder& ProcessFolder() {
 }
 
 std::string CaptureAudio(bool virtualClock) {
-  g_capture = (ProcessFolder() / "out.wav").string();
+  CaptureFile() = (ProcessFolder() / "out.wav").string();
   if (virtualClock) setenv("STARGLADE_CLOCK", "virtual", 1);
-  setenv("STARGLADE_AUDIO_OUT", g_capture.c_str(), 1);
-  return g_capture;
+  setenv("STARGLADE_AUDIO_OUT", CaptureFile().c_str(), 1);
+  return CaptureFile();
 }
 
 std::vector<uint8_t> CapturedWave() {
   dsmix::FlushCapture();
-  const std::string bytes = ReadFile(g_capture);
+  const std::string bytes = ReadFile(CaptureFile());
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
