@@ -45,7 +45,7 @@ FakeScripter g_Fake;
 class StageFlow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    OpenGameDevices(&devices_, "stageflowtest");
+    OpenGameDevices(&devices_);
     window_ = devices_.window;
     d3d_ = devices_.d3d;
     dev_ = devices_.device;

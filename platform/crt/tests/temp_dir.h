@@ -3,7 +3,6 @@
 // code that is the wrapped one, so a code-page-932 name is written as the game would open it.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "testsupport/temp_folder.h"
@@ -15,9 +14,6 @@ class TempDir : public testsupport::TempFolder {
 
   // Writes bytes exactly as given (no newline translation).
   bool Write(const std::string& name, const std::string& bytes) const {
-    FILE* f = ::fopen((*this / name).c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
+    return testsupport::WriteWithFopen(*this / name, bytes);
   }
 };

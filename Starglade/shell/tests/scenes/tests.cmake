@@ -22,7 +22,7 @@ if(STARGLADE_SCENES_READY)
       SOURCES ${STARGLADE_SCENES_TESTS}/scene_steps_test.cpp
               ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests/fixtures.cpp
       LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
-           StargladeToolkit Platform)
+           StargladeToolkit Platform TestSupport)
   if(TARGET scenes_tests)
     target_include_directories(scenes_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
         ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests)

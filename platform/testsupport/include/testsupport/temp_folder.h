@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -44,6 +45,16 @@ fs::path FailureFolder();
 std::string ReadFile(const fs::path& file);
 // Writes bytes as given (no newline translation); false when it cannot.
 bool WriteFile(const fs::path& file, std::string_view bytes);
+
+// Writes bytes as given with fopen as the calling test sees it: in a test built as game code
+// that is the wrapped fopen, so a code-page-932 name is written as the game would open it
+// (the library's own writers take the name as it stands).
+inline bool WriteWithFopen(const std::string& path, std::string_view bytes) {
+  FILE* f = ::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
 
 // The build's run folder: the generated demo DATA/ and its InitApp.ini.
 fs::path DemoRunFolder();
