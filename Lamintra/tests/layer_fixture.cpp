@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Lamintra.h"
 #include "plat.h"
 
 namespace layertest {
@@ -54,6 +55,20 @@ std::string LayerDeviceTest::WriteImage(const std::string& name, int w, int h,
   std::string path = dir_ + "/" + name;
   EXPECT_TRUE(testsupport::WriteArgbPng(path, w, h, argb)) << path;
   return path;
+}
+
+void LayerManagerTest::SetUp() {
+  LayerDeviceTest::SetUp();
+  m = CreateLayerManager(LoadTexture, sprite_);
+  ASSERT_NE(m, nullptr);
+}
+
+void LayerManagerTest::TearDown() {
+  if (m) {
+    m->DeleteAllGroups(m);
+    DeleteLayerManager(m);
+  }
+  LayerDeviceTest::TearDown();
 }
 
 std::vector<std::string> LayerDeviceTest::Boxes() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Lamintra.h"
 #include "LayerTypes.h"
 #include "testsupport/offscreen_device.h"
 #include "testsupport/picture.h"
@@ -46,6 +47,15 @@ class LayerDeviceTest : public testsupport::OffscreenDeviceTest {
   // Kept (copied out of the temporary folder) when the test fails: the pictures rendered.
   testsupport::TempFolder folder_{"layer"};
   const std::string dir_ = folder_.str();
+};
+
+// The device fixture with a layer manager on its sprite; every group goes at the end.
+class LayerManagerTest : public LayerDeviceTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  LayerManager* m = nullptr;
 };
 
 // Compares pixels with the reference picture <lib>/tests/data/<name>.png: each channel

@@ -1,7 +1,7 @@
 # Tests of the game shell, and of the whole program run as a child process.
 starglade_add_gtest(shell_settings_tests GAME_CODE
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
-    LIBS StargladeShell)
+    LIBS StargladeShell TestSupport)
 
 # The joystick wrapper on SDL's virtual joystick and the journal: the test itself drives SDL,
 # so it is not built as game code.

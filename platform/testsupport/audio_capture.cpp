@@ -17,11 +17,6 @@ std::string& CaptureFile() {
 
 }  // namespace
 
-const TempFolder& ProcessFolder() {
-  static const TempFolder folder("process");
-  return folder;
-}
-
 std::string CaptureAudio(bool virtualClock) {
   CaptureFile() = (ProcessFolder() / "out.wav").string();
   if (virtualClock) setenv("STARGLADE_CLOCK", "virtual", 1);

@@ -36,6 +36,17 @@ Picture ReadPicture(const fs::path& file, Layout layout) {
   return p;
 }
 
+bool WritePicture(const fs::path& file, const Picture& p) {
+  png_image img;
+  memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  img.width = unsigned(p.width);
+  img.height = unsigned(p.height);
+  img.format = p.channels == 4 ? PNG_FORMAT_RGBA : p.channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+  if (p.channels < 1 || p.bytes.size() != size_t(p.width) * p.height * p.channels) return false;
+  return png_image_write_to_file(&img, file.c_str(), 0, p.bytes.data(), 0, nullptr) != 0;
+}
+
 std::string ShotName(int frame) {
   char name[32];
   snprintf(name, sizeof name, "frame-%06d.png", frame);

@@ -43,6 +43,11 @@ std::string TempFolder::Write(const fs::path& name, const std::vector<uint8_t>& 
   return Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+const TempFolder& ProcessFolder() {
+  static const TempFolder folder("process");
+  return folder;
+}
+
 fs::path FailureFolder() {
   const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "outside-tests";

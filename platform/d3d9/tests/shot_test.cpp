@@ -5,7 +5,7 @@
 
 #include "d3d9_fixture.h"
 #include "plat.h"
-#include "testsupport/audio_capture.h"
+#include "testsupport/temp_folder.h"
 #include "testsupport/picture.h"
 
 namespace d3d9test {

@@ -10,9 +10,6 @@
 
 namespace testsupport {
 
-// A folder of this process's own, made on first use and removed at exit.
-const TempFolder& ProcessFolder();
-
 // Switches the capture on (STARGLADE_AUDIO_OUT), and the virtual clock with it when asked;
 // returns the capture file. The platform reads its switches once: call this from a
 // namespace-scope initializer, before anything asks.

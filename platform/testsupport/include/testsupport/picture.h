@@ -28,6 +28,8 @@ struct Picture {
 // A PNG file; empty when it cannot be read.
 Picture ReadPicture(const fs::path& file, Layout layout = Layout::Rgb);
 bool ReadPicture(const fs::path& file, Picture* out, Layout layout = Layout::Rgb);
+// Writes an RGB, RGBA or grey picture as PNG; false when it cannot.
+bool WritePicture(const fs::path& file, const Picture& picture);
 // The test driver's name of a frame's screenshot: frame-NNNNNN.png.
 std::string ShotName(int frame);
 

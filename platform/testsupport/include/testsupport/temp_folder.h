@@ -37,6 +37,10 @@ class TempFolder {
   bool keepOnFailure_ = false;
 };
 
+// A folder of this process's own, made on first use (a namespace-scope initializer may ask)
+// and removed at exit: for what the test driver writes where its switches say.
+const TempFolder& ProcessFolder();
+
 // Where a failed test's folders are kept: failed/<suite>.<test> under the folder the test runs
 // in (the build tree under ctest).
 fs::path FailureFolder();
