@@ -124,11 +124,8 @@ class DeviceLoss : public ::testing::TestWithParam<Case> {
 
   int Run(const Case& c, int frames, const std::string& shotFrames) {
     std::ofstream(dir_ / "journal.txt") << kThroughTheTitle << c.journal;
-    testsupport::ChildOptions o;
-    o.program = STARGLADE_PROGRAM;
-    o.cwd = RunFolder(c.scriptList);
     // dir_ is the runtime folder of the single instance.
-    o.env = testsupport::GameEnvironment(dir_);
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_PROGRAM, RunFolder(c.scriptList), dir_);
     for (std::string v : {"STARGLADE_FRAMES=" + std::to_string(frames),
                           "STARGLADE_LOSE_DEVICE=" + std::to_string(c.loseAt) + "," +
                               std::to_string(kLostFrames),

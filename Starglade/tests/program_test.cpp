@@ -40,11 +40,7 @@ class ProgramTest : public ::testing::Test {
   // The program headless in the run folder; the single-instance lock lives in the runtime
   // folder: each test has its own.
   std::unique_ptr<Child> Start(const std::vector<std::string>& extra) {
-    testsupport::ChildOptions o;
-    o.program = STARGLADE_PROGRAM;
-    o.cwd = dir_ / "run";
-    o.unset = {"XDG_RUNTIME_DIR="};
-    o.env = testsupport::GameEnvironment(dir_ / "runtime");
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_PROGRAM, dir_ / "run", dir_ / "runtime");
     o.env.insert(o.env.end(), extra.begin(), extra.end());
     o.timeoutSeconds = 90;
     auto child = std::make_unique<Child>(o);

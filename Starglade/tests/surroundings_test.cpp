@@ -24,11 +24,7 @@ class Surroundings : public ::testing::Test {
   void SetUp() override { folder_.KeepOnFailure(); }
 
   testsupport::ChildResult Run(const fs::path& cwd, const std::vector<std::string>& extra) {
-    testsupport::ChildOptions o;
-    o.program = STARGLADE_PROGRAM;
-    o.cwd = cwd;
-    o.unset = {"XDG_RUNTIME_DIR="};
-    o.env = testsupport::GameEnvironment(dir_ / "runtime");
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_PROGRAM, cwd, dir_ / "runtime");
     o.env.insert(o.env.end(), extra.begin(), extra.end());
     return testsupport::RunChild(o);
   }

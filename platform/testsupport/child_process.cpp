@@ -47,11 +47,15 @@ std::vector<std::string> ChildEnvironment(const ChildOptions& o) {
   return env;
 }
 
-std::vector<std::string> GameEnvironment(const fs::path& runtime) {
+ChildOptions GameRun(const std::string& program, const fs::path& cwd, const fs::path& runtime) {
   std::error_code ec;
   fs::create_directories(runtime, ec);
   fs::permissions(runtime, fs::perms::owner_all, ec);
-  return {"STARGLADE_BOXES=log", "STARGLADE_CLOCK=virtual", "XDG_RUNTIME_DIR=" + runtime.string()};
+  ChildOptions o;
+  o.program = program;
+  o.cwd = cwd;
+  o.env = {"STARGLADE_BOXES=log", "STARGLADE_CLOCK=virtual", "XDG_RUNTIME_DIR=" + runtime.string()};
+  return o;
 }
 
 Child::Child(const ChildOptions& o) : files_(new Files), timeoutSeconds_(o.timeoutSeconds) {

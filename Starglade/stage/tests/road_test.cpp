@@ -57,12 +57,9 @@ class Road : public ::testing::Test {
   // Runs the game for frames frames with the journal; the exit status.
   int Run(const std::string& journal, int frames, const std::string& shotFrames) {
     std::ofstream(dir_ + "/journal.txt") << journal;
-    testsupport::ChildOptions o;
-    o.program = STARGLADE_ROAD_EXE;
-    o.cwd = testsupport::DemoRunFolder();
     // A runtime folder of its own: the single-instance rule must not meet another game
     // that a parallel test (or a player) runs.
-    o.env = testsupport::GameEnvironment(dir_);
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_ROAD_EXE, testsupport::DemoRunFolder(), dir_);
     o.env.push_back("STARGLADE_FRAMES=" + std::to_string(frames));
     o.env.push_back("STARGLADE_INPUT=" + dir_ + "/journal.txt");
     o.env.push_back("STARGLADE_SHOTS=" + dir_ + "/shots");

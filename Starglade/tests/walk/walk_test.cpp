@@ -76,11 +76,8 @@ class Walk : public ::testing::Test {
   void SetUp() override { folder_.KeepOnFailure(); }
 
   int Run(int frames) {
-    testsupport::ChildOptions o;
-    o.program = STARGLADE_WALK_EXE;
-    o.cwd = testsupport::DemoRunFolder();
     // dir_ is the runtime folder of the single instance.
-    o.env = testsupport::GameEnvironment(dir_);
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_WALK_EXE, testsupport::DemoRunFolder(), dir_);
     // The longest test: it runs on beside the others and then alone, so the renderer may
     // take a few more threads than the rest.
     o.env.push_back("LP_NUM_THREADS=6");

@@ -45,12 +45,8 @@ class SceneRunTest : public ::testing::Test {
 
   // Runs the program to its end; the exit code (-1: stopped after a generous limit).
   int Run(std::vector<std::string> extra, const char* programPath = STARGLADE_SCENE_RUNNER) {
-    testsupport::ChildOptions o;
-    o.program = programPath;
-    o.cwd = dir_ / "run";
-    o.unset = {"XDG_RUNTIME_DIR="};
     // The game's single-instance lock lives in the runtime folder: one of the test's own.
-    o.env = testsupport::GameEnvironment(dir_ / "runtime");
+    testsupport::ChildOptions o = testsupport::GameRun(programPath, dir_ / "run", dir_ / "runtime");
     o.env.push_back("STARGLADE_SHOTS=" + (dir_ / "shots").string());
     if (fs::exists(dir_ / "journal.txt"))
       o.env.push_back("STARGLADE_INPUT=" + (dir_ / "journal.txt").string());

@@ -44,11 +44,8 @@ class UnusableFiles : public ::testing::Test {
   // Runs the game for the given number of frames; the exit code (-1: stopped after a
   // generous limit). stderr is kept in stderr_.
   int RunGame(int frames, std::vector<std::string> extra = {}) {
-    testsupport::ChildOptions o;
-    o.program = STARGLADE_SCENES_GAME;
-    o.cwd = dir_ / "run";
-    o.unset = {"XDG_RUNTIME_DIR=", "FONTCONFIG_"};
-    o.env = testsupport::GameEnvironment(dir_ / "runtime");
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_SCENES_GAME, dir_ / "run", dir_ / "runtime");
+    o.unset = {"FONTCONFIG_"};
     o.env.push_back("STARGLADE_FRAMES=" + std::to_string(frames));
     o.env.push_back("STARGLADE_INPUT=" + (dir_ / "journal.txt").string());
     o.env.push_back("STARGLADE_SHOTS=" + (dir_ / "shots").string());

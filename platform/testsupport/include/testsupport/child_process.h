@@ -59,9 +59,10 @@ ChildResult RunChild(const ChildOptions& options);
 // The environment ChildOptions describes, as the child gets it.
 std::vector<std::string> ChildEnvironment(const ChildOptions& options);
 
-// The variables of a headless game run under the test driver: the virtual clock, logged boxes,
-// and runtime (made, private to the user) as the folder of the single-instance lock.
-std::vector<std::string> GameEnvironment(const fs::path& runtime);
+// A headless game run under the test driver: program in the folder cwd, with the virtual
+// clock, logged boxes and runtime (made, private to the user) as the folder of the
+// single-instance lock. A test adds its own switches to env.
+ChildOptions GameRun(const std::string& program, const fs::path& cwd, const fs::path& runtime);
 
 std::vector<std::string> Lines(const std::string& text);
 
