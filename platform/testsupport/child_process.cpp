@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -40,7 +41,13 @@ std::vector<std::string> ChildEnvironment(const ChildOptions& o) {
   env.push_back("SDL_VIDEODRIVER=offscreen");
   env.push_back("SDL_AUDIODRIVER=dummy");
   for (const std::string& x : o.env) {
-    const std::string name = x.substr(0, x.find('=') + 1);
+    const size_t eq = x.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      fprintf(stderr, "[testsupport] not NAME=value, left out of the child's environment: %s\n",
+              x.c_str());
+      continue;
+    }
+    const std::string name = x.substr(0, eq + 1);
     for (auto it = env.begin(); it != env.end();) it = StartsWith(*it, name) ? env.erase(it) : it + 1;
     env.push_back(x);
   }

@@ -16,3 +16,7 @@ target_include_directories(TestSupport PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include
 target_compile_options(TestSupport PRIVATE ${STARGLADE_WARNINGS})
 target_compile_definitions(TestSupport PRIVATE STARGLADE_RUN_DIR="${STARGLADE_RUN_DIR}")
 target_link_libraries(TestSupport PUBLIC GTest::gtest Platform PRIVATE PNG::PNG)
+
+starglade_add_gtest(testsupport_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/testsupport_test.cpp
+    LIBS TestSupport)
