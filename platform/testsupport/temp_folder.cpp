@@ -65,7 +65,7 @@ std::string ReadFile(const fs::path& file) {
 
 bool WriteFile(const fs::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!bytes.empty()) out.write(bytes.data(), std::streamsize(bytes.size()));
   return bool(out.flush());
 }
 

@@ -56,7 +56,7 @@ bool WriteFile(const fs::path& file, std::string_view bytes);
 inline bool WriteWithFopen(const std::string& path, std::string_view bytes) {
   FILE* f = ::fopen(path.c_str(), "wb");
   if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return fclose(f) == 0 && ok;
 }
 
