@@ -169,22 +169,7 @@ TEST_F(LayerGroups, CreateBlankTextureNeedsTheStoredDevice) {
 }
 
 // With a device: colour textures, the blank texture, loading, releasing and reloading.
-class LayerTextures : public LayerDeviceTest {
- protected:
-  void SetUp() override {
-    LayerDeviceTest::SetUp();
-    m = CreateLayerManager(layertest::LoadTexture, sprite_);
-    ASSERT_NE(m, nullptr);
-  }
-  void TearDown() override {
-    if (m) {
-      m->DeleteAllGroups(m);
-      DeleteLayerManager(m);
-    }
-    LayerDeviceTest::TearDown();
-  }
-  LayerManager* m = nullptr;
-};
+using LayerTextures = layertest::LayerManagerTest;
 
 TEST_F(LayerTextures, ColorTextureFillsEveryTexel) {
   m->AddGroup(m, 12, "fade");

@@ -1,32 +1,17 @@
 #include "layer_fixture.h"
 
-#include <png.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "Lamintra.h"
 #include "plat.h"
 
 namespace layertest {
 namespace {
 
 IDirect3DDevice9* g_device = nullptr;
-
-LRESULT WINAPI Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
-bool ReadPng(const std::string& path, int w, int h, std::vector<uint32_t>* argb) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_BGRA;  // bytes B G R A: an ARGB word on a little-endian machine
-  if (img.width != unsigned(w) || img.height != unsigned(h)) {
-    png_image_free(&img);
-    return false;
-  }
-  argb->assign(size_t(w) * h, 0);
-  return png_image_finish_read(&img, nullptr, argb->data(), w * 4, nullptr) != 0;
-}
 
 }  // namespace
 
@@ -42,86 +27,48 @@ int LoadTexture(IDirect3DTexture9** slot, const char* path) {
 }
 
 void LayerDeviceTest::SetUp() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "layertest";
-    RegisterClassExA(&wc);
-    registered = true;
-  }
-  window_ = CreateWindowExA(0, "layertest", "layertest", WS_OVERLAPPEDWINDOW, 0, 0, width_,
-                            height_, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window_, nullptr);
-  d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-  ASSERT_NE(d3d_, nullptr);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = UINT(width_);
-  pp.BackBufferHeight = UINT(height_);
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_),
-            D3D_OK);
+  folder_.KeepOnFailure();
+  options_.width = UINT(width_);
+  options_.height = UINT(height_);
+  options_.depthFormat = D3DFMT_UNKNOWN;
+  OpenDevice();
+  if (!dev_) return;
   ASSERT_EQ(D3DXCreateSprite(dev_, &sprite_), D3D_OK);
   g_device = dev_;
-  char tmpl[] = "/tmp/layertest-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
   plat::ClearBoxLog();
 }
 
 void LayerDeviceTest::TearDown() {
   g_device = nullptr;
   if (sprite_) sprite_->Release();
-  if (dev_) {
-    ULONG left = dev_->Release();
-    EXPECT_EQ(left, 0u) << "something still holds the device";
-  }
-  if (d3d_) d3d_->Release();
-  if (window_) DestroyWindow(window_);
-  std::error_code ec;
-  if (!dir_.empty() && !HasFailure()) std::filesystem::remove_all(dir_, ec);
+  CloseDevice();
 }
 
 std::vector<uint32_t> LayerDeviceTest::ReadBack() {
-  IDirect3DSurface9* bb = nullptr;
-  std::vector<uint32_t> out(size_t(width_) * height_);
-  if (FAILED(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb))) {
-    ADD_FAILURE() << "GetBackBuffer";
-    return out;
-  }
-  D3DLOCKED_RECT lr{};
-  EXPECT_EQ(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x)
-      out[size_t(y) * width_ + x] =
-          0xFF000000u | reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch)[x];
-  bb->UnlockRect();
-  bb->Release();
-  return out;
-}
-
-std::vector<uint32_t> LayerDeviceTest::ReadTexture(IDirect3DTexture9* t) {
-  D3DSURFACE_DESC d{};
-  t->GetLevelDesc(0, &d);
-  std::vector<uint32_t> out(size_t(d.Width) * d.Height);
-  D3DLOCKED_RECT lr{};
-  EXPECT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-  for (UINT y = 0; y < d.Height; ++y)
-    memcpy(&out[size_t(y) * d.Width], static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch, d.Width * 4);
-  t->UnlockRect(0);
+  std::vector<uint32_t> out = OffscreenDeviceTest::ReadBack();
+  for (uint32_t& p : out) p |= 0xFF000000u;
   return out;
 }
 
 std::string LayerDeviceTest::WriteImage(const std::string& name, int w, int h,
                                         const std::vector<uint32_t>& argb) {
   std::string path = dir_ + "/" + name;
-  EXPECT_TRUE(WritePng(path, w, h, argb)) << path;
+  EXPECT_TRUE(testsupport::WriteArgbPng(path, w, h, argb)) << path;
   return path;
+}
+
+void LayerManagerTest::SetUp() {
+  LayerDeviceTest::SetUp();
+  m = CreateLayerManager(LoadTexture, sprite_);
+  ASSERT_NE(m, nullptr);
+}
+
+void LayerManagerTest::TearDown() {
+  if (m) {
+    m->DeleteAllGroups(m);
+    DeleteLayerManager(m);
+  }
+  LayerDeviceTest::TearDown();
 }
 
 std::vector<std::string> LayerDeviceTest::Boxes() {
@@ -131,25 +78,16 @@ std::vector<std::string> LayerDeviceTest::Boxes() {
   return out;
 }
 
-bool WritePng(const std::string& path, int w, int h, const std::vector<uint32_t>& argb) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  img.width = unsigned(w);
-  img.height = unsigned(h);
-  img.format = PNG_FORMAT_BGRA;
-  return png_image_write_to_file(&img, path.c_str(), 0, argb.data(), w * 4, nullptr) != 0;
-}
-
 ::testing::AssertionResult MatchesReference(const std::string& lib, const std::string& name,
                                             int w, int h, const std::vector<uint32_t>& argb,
                                             const std::string& dir, int tol, int allowed) {
   const std::string ref = std::string(STARGLADE_SOURCE_DIR) + "/" + lib + "/tests/data/" + name + ".png";
   const std::string out = dir + "/" + name + ".png";
-  WritePng(out, w, h, argb);
-  if (getenv("STARGLADE_UPDATE_REFERENCE") && !WritePng(ref, w, h, argb))
+  testsupport::WriteArgbPng(out, w, h, argb);
+  if (getenv("STARGLADE_UPDATE_REFERENCE") && !testsupport::WriteArgbPng(ref, w, h, argb))
     return ::testing::AssertionFailure() << "cannot write " << ref;
   std::vector<uint32_t> expected;
-  if (!ReadPng(ref, w, h, &expected))
+  if (!testsupport::ReadArgbPng(ref, w, h, &expected))
     return ::testing::AssertionFailure() << "no reference " << ref << " of " << w << "x" << h
                                          << "; rendered: " << out;
   int off = 0;
@@ -158,16 +96,6 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<uint32_t>
   if (off > allowed)
     return ::testing::AssertionFailure() << off << " pixels differ from " << ref
                                          << "; rendered: " << out;
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tol) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    int a = (actual >> shift) & 0xFF, e = (expected >> shift) & 0xFF;
-    if (abs(a - e) > tol)
-      return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not within "
-                                           << std::dec << tol << " of 0x" << std::hex << expected;
-  }
   return ::testing::AssertionSuccess();
 }
 

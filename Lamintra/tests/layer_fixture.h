@@ -1,6 +1,6 @@
-// Test support for the layer libraries: a real device and sprite on the offscreen driver,
-// the game's texture loader, image files written by the test, pixel read-back, the box log,
-// and comparison with reference pictures that this code rendered.
+// Test support for the layer libraries: the offscreen device of the test-support library
+// (no depth buffer) with a sprite, the game's texture loader, image files written by the
+// test, the box log, and comparison with reference pictures that this code rendered.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "Lamintra.h"
 #include "LayerTypes.h"
+#include "testsupport/offscreen_device.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace layertest {
 
 // The loader the game hands to the libraries, on the fixture's device.
 int LoadTexture(IDirect3DTexture9** slot, const char* path);
 
-class LayerDeviceTest : public ::testing::Test {
+class LayerDeviceTest : public testsupport::OffscreenDeviceTest {
  protected:
   // The back buffer's size; a derived fixture may change it in its constructor.
   int width_ = 128, height_ = 128;
@@ -31,20 +35,27 @@ class LayerDeviceTest : public ::testing::Test {
     draw();
     dev_->EndScene();
   }
-  std::vector<uint32_t> ReadBack();  // the back buffer, ARGB, top row first
-  static std::vector<uint32_t> ReadTexture(IDirect3DTexture9* t);
+  std::vector<uint32_t> ReadBack();  // the back buffer, ARGB (alpha 0xFF), top row first
+  static std::vector<uint32_t> ReadTexture(IDirect3DTexture9* t) { return testsupport::ReadTexture(t); }
   // A PNG file of w x h ARGB pixels in the test's folder; returns its path.
   std::string WriteImage(const std::string& name, int w, int h, const std::vector<uint32_t>& argb);
   // The message boxes shown since SetUp, as "caption|text" in code page 932 (as the
   // tests' literals are).
   static std::vector<std::string> Boxes();
 
-
-  HWND window_ = nullptr;
-  IDirect3D9* d3d_ = nullptr;
-  IDirect3DDevice9* dev_ = nullptr;
   ID3DXSprite* sprite_ = nullptr;
-  std::string dir_;
+  // Kept (copied out of the temporary folder) when the test fails: the pictures rendered.
+  testsupport::TempFolder folder_{"layer"};
+  const std::string dir_ = folder_.str();
+};
+
+// The device fixture with a layer manager on its sprite; every group goes at the end.
+class LayerManagerTest : public LayerDeviceTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  LayerManager* m = nullptr;
 };
 
 // Compares pixels with the reference picture <lib>/tests/data/<name>.png: each channel
@@ -55,9 +66,9 @@ class LayerDeviceTest : public ::testing::Test {
                                             const std::string& dir, int tol = 24,
                                             int allowed = 0);
 
-bool WritePng(const std::string& path, int w, int h, const std::vector<uint32_t>& argb);
-
 inline uint32_t At(const std::vector<uint32_t>& px, int w, int x, int y) { return px[size_t(y) * w + x]; }
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tol = 3);
+inline ::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tol = 3) {
+  return testsupport::Near(actual, expected, tol);
+}
 
 }  // namespace layertest

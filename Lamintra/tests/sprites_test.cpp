@@ -18,27 +18,14 @@ using layertest::RecordingSprite;
 
 constexpr RECT kWhole{0, 0, 0, 0};
 
-class LayerSprites : public LayerDeviceTest {
+class LayerSprites : public layertest::LayerManagerTest {
  protected:
-  void SetUp() override {
-    LayerDeviceTest::SetUp();
-    m = CreateLayerManager(layertest::LoadTexture, sprite_);
-    ASSERT_NE(m, nullptr);
-  }
-  void TearDown() override {
-    if (m) {
-      m->DeleteAllGroups(m);
-      DeleteLayerManager(m);
-    }
-    LayerDeviceTest::TearDown();
-  }
   // A group with one w x h colour texture named "c".
   LayerGroup* ColorGroup(const char* name, uint32_t priority, D3DCOLOR color, int w = 8, int h = 8) {
     LayerGroup* g = m->AddGroup(m, priority, name);
     m->CreateColorTexture(m, name, "c", w, h, color, dev_);
     return g;
   }
-  LayerManager* m = nullptr;
 };
 
 std::vector<uint32_t> Ids(LayerGroup* g) {

@@ -72,7 +72,7 @@ TEST_P(DemoAdventure, RunsFromStartToEnd) {
       for (uint32_t p : px) bright += (p & 0xFFFFFF) != 0;
       if (bright > px.size() / 50) ++lit;
       if (shots)
-        layertest::WritePng(std::string(shots) + "/" + GetParam() + "-" + std::to_string(waits) + ".png",
+        testsupport::WriteArgbPng(std::string(shots) + "/" + GetParam() + "-" + std::to_string(waits) + ".png",
                             width_, height_, px);
     }
     waitedFor = waiting ? waitedFor + 1 : 0;

@@ -3,27 +3,17 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "Tonewell.h"
-#include "dsound/mixer.h"
 #include "plat.h"
+#include "testsupport/audio_capture.h"
 
 namespace scripttest {
 namespace {
 
-const std::string g_dir = [] {
-  char dir[] = "/tmp/scripter_test_XXXXXX";
-  std::string d = mkdtemp(dir);
-  setenv("STARGLADE_CLOCK", "virtual", 1);
-  setenv("STARGLADE_AUDIO_OUT", (d + "/out.wav").c_str(), 1);
-  return d;
-}();
-
-struct RemoveAtExit {
-  ~RemoveAtExit() { std::filesystem::remove_all(g_dir); }
-} g_removeAtExit;
+// The driver reads its switches once: the virtual clock and the mixer's captured output are
+// set before anything asks.
+const std::string g_capture = testsupport::CaptureAudio(true);
 
 Recorder* Of(void* m, size_t offset) {
   return reinterpret_cast<Recorder*>(static_cast<char*>(m) - offset);
@@ -57,13 +47,13 @@ void Log(M* m, const char* what, const T&... parts) {
 
 }  // namespace
 
-const std::string& TempDir() { return g_dir; }
+const std::string& TempDir() {
+  static const std::string dir = testsupport::ProcessFolder().str();
+  return dir;
+}
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-  std::string path = g_dir + "/" + name;
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  return path;
+  return testsupport::ProcessFolder().Write(name, bytes);
 }
 
 std::vector<std::string> Boxes() {
@@ -75,15 +65,7 @@ std::vector<std::string> Boxes() {
 }
 void ClearBoxes() { plat::ClearBoxLog(); }
 
-std::vector<int16_t> Captured() {
-  dsmix::FlushCapture();
-  std::ifstream in(g_dir + "/out.wav", std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 44) return {};
-  std::vector<int16_t> s((bytes.size() - 44) / 2);
-  if (!s.empty()) memcpy(s.data(), bytes.data() + 44, s.size() * 2);
-  return s;
-}
+std::vector<int16_t> Captured() { return testsupport::CapturedSamples(); }
 
 Recorder::Recorder() {
   LayerManager& L = layers;

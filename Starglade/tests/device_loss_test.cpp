@@ -4,7 +4,6 @@
 // frames before the loss show the same scene, so the check tells that scene from a black or
 // broken screen.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,16 +14,19 @@
 #include <vector>
 
 #include "screen_picture.h"
+#include "testsupport/child_process.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using screen::BoxFill;
-using screen::Image;
+using testsupport::Picture;
 using screen::Lit;
 using screen::Liquid;
-using screen::ReadPng;
+using testsupport::ReadPicture;
 using screen::Share;
 
 // The title's sky: more blue than red.
@@ -70,7 +72,7 @@ constexpr int kShownAfter = kLostFrames + 3;  // frames from loseAt to the pictu
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-bool ShowsTheScene(Look look, const Image& im, std::string* why) {
+bool ShowsTheScene(Look look, const Picture& im, std::string* why) {
   auto need = [why](bool ok, const char* what) {
     if (!ok) *why += std::string(what) + "; ";
     return ok;
@@ -104,63 +106,47 @@ bool ShowsTheScene(Look look, const Image& im, std::string* why) {
 
 class DeviceLoss : public ::testing::TestWithParam<Case> {
  protected:
+  // The run's pictures and output are kept when the test fails.
   void SetUp() override {
-    char tmpl[] = "/tmp/starglade-device-loss-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::permissions(dir_, fs::perms::owner_all);  // the runtime folder of the single instance
+    folder_.KeepOnFailure();
     fs::create_directory(dir_ / "shots");
-  }
-  void TearDown() override {
-    if (!HasFailure()) {
-      std::error_code ec;
-      fs::remove_all(dir_, ec);
-    } else {
-      fprintf(stderr, "the run's pictures and output are in %s\n", dir_.c_str());
-    }
   }
 
   // The demo data's run folder, or a copy of it (links) with another script list.
   fs::path RunFolder(const char* scriptList) {
-    const fs::path data = STARGLADE_RUN_DIR;
-    if (!scriptList) return data;
+    if (!scriptList) return testsupport::DemoRunFolder();
     fs::path run = dir_ / "run";
-    fs::create_directories(run / "DATA");
-    for (const auto& e : fs::directory_iterator(data))
-      if (e.path().filename() != "DATA") fs::create_symlink(e.path(), run / e.path().filename());
-    for (const auto& e : fs::directory_iterator(data / "DATA"))
-      if (e.path().filename() != "script.list")
-        fs::create_symlink(e.path(), run / "DATA" / e.path().filename());
+    testsupport::LinkDemoData(run);
+    fs::remove(run / "DATA" / "script.list");
     std::ofstream(run / "DATA" / "script.list") << scriptList;
     return run;
   }
 
   int Run(const Case& c, int frames, const std::string& shotFrames) {
     std::ofstream(dir_ / "journal.txt") << kThroughTheTitle << c.journal;
-    std::ostringstream cmd;
-    cmd << "cd '" << RunFolder(c.scriptList).string() << "' && env XDG_RUNTIME_DIR='"
-        << dir_.string() << "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-        << "STARGLADE_BOXES=log STARGLADE_CLOCK=virtual STARGLADE_FRAMES=" << frames
-        << " STARGLADE_LOSE_DEVICE=" << c.loseAt << "," << kLostFrames
-        << " STARGLADE_INPUT='" << (dir_ / "journal.txt").string() << "' STARGLADE_SHOTS='"
-        << (dir_ / "shots").string() << "' STARGLADE_SHOT_FRAMES=" << shotFrames << " '"
-        << STARGLADE_PROGRAM << "' > '" << (dir_ / "out.txt").string() << "' 2>&1";
-    int status = std::system(cmd.str().c_str());
-    std::ifstream in(dir_ / "out.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    output_ = ss.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // dir_ is the runtime folder of the single instance.
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_PROGRAM, RunFolder(c.scriptList), dir_);
+    for (std::string v : {"STARGLADE_FRAMES=" + std::to_string(frames),
+                          "STARGLADE_LOSE_DEVICE=" + std::to_string(c.loseAt) + "," +
+                              std::to_string(kLostFrames),
+                          "STARGLADE_INPUT=" + (dir_ / "journal.txt").string(),
+                          "STARGLADE_SHOTS=" + (dir_ / "shots").string(),
+                          "STARGLADE_SHOT_FRAMES=" + shotFrames})
+      o.env.push_back(v);
+    o.timeoutSeconds = 1500;
+    testsupport::ChildResult r = testsupport::RunChild(o);
+    output_ = r.err + r.out;
+    return r.exitCode;
   }
-  Image Shot(int frame) {
-    char name[32];
-    snprintf(name, sizeof name, "frame-%06d.png", frame);
-    Image im;
-    EXPECT_TRUE(ReadPng((dir_ / "shots" / name).string(), &im)) << name;
+  Picture Shot(int frame) {
+    const std::string name = testsupport::ShotName(frame);
+    Picture im;
+    EXPECT_TRUE(ReadPicture(dir_ / "shots" / name, &im)) << name;
     return im;
   }
 
-  fs::path dir_;
+  testsupport::TempFolder folder_{"device-loss"};
+  const fs::path dir_ = folder_.path();
   std::string output_;
 };
 
@@ -169,7 +155,7 @@ TEST_P(DeviceLoss, TheSceneIsShownAgainAFewFramesAfterTheLoss) {
   const int after = c.loseAt + kShownAfter;
   ASSERT_EQ(Run(c, after, std::to_string(c.shownBefore) + "," + std::to_string(after)), 0)
       << output_;
-  Image before = Shot(c.shownBefore), shown = Shot(after);
+  Picture before = Shot(c.shownBefore), shown = Shot(after);
   ASSERT_EQ(shown.width, 640) << output_;
   std::string why;
   EXPECT_TRUE(ShowsTheScene(c.look, before, &why)) << "before the loss, missing: " << why;

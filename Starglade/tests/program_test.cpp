@@ -1,11 +1,6 @@
 // The whole program, run headless as a child process in a working folder of its own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,104 +9,51 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "testsupport/child_process.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Child;
+using testsupport::Picture;
+using testsupport::ReadPicture;
 
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/starglade-program-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     fs::create_directory(dir_ / "run");
-    fs::create_directory(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
     // A title gives the window a class name the second instance can look for.
     std::ofstream(dir_ / "run" / "InitApp.ini") << "[TITLE]\r\ntitle=StargladeTest\r\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The run folder with the generated demo data (and its InitApp.ini) instead of an empty one.
-  void UseDemoData() {
-    fs::copy(STARGLADE_RUN_DIR, dir_ / "run",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
+  void UseDemoData() { testsupport::CopyDemoData(dir_ / "run"); }
   void Journal(const std::string& text) { std::ofstream(dir_ / "journal.txt") << text; }
 
-  // The test's own environment minus the driver's switches, plus the given ones.
-  std::vector<std::string> Environment(const std::vector<std::string>& extra) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      if (v.rfind("STARGLADE_", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0) continue;
-      env.push_back(v);
-    }
-    env.push_back("SDL_VIDEODRIVER=offscreen");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("STARGLADE_BOXES=log");
-    env.push_back("STARGLADE_CLOCK=virtual");
-    // The single-instance lock lives in the runtime folder: each test has its own.
-    env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "runtime").string());
-    // An entry of `extra` replaces the one of the same name; "NAME" alone removes it.
-    for (const std::string& x : extra) {
-      const size_t eq = x.find('=');
-      const std::string name = x.substr(0, eq) + "=";
-      std::erase_if(env, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
-      if (eq != std::string::npos) env.push_back(x);
-    }
-    return env;
-  }
-
-  // Starts the program; its stderr goes to `errFile` when one is given.
-  pid_t Start(const std::vector<std::string>& extra, const fs::path& errFile = {}) {
-    std::vector<std::string> env = Environment(extra);
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string program = STARGLADE_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
-    std::string cwd = (dir_ / "run").string();
-    // posix_spawn has no portable chdir: change the test's own folder around the spawn.
-    fs::path old = fs::current_path();
-    fs::current_path(cwd);
-    pid_t pid = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!errFile.empty())
-      posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                       0600);
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    fs::current_path(old);
-    EXPECT_EQ(rc, 0);
-    return pid;
+  // The program headless in the run folder; the single-instance lock lives in the runtime
+  // folder: each test has its own.
+  std::unique_ptr<Child> Start(const std::vector<std::string>& extra) {
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_PROGRAM, dir_ / "run", dir_ / "runtime");
+    o.env.insert(o.env.end(), extra.begin(), extra.end());
+    o.timeoutSeconds = 90;
+    auto child = std::make_unique<Child>(o);
+    EXPECT_TRUE(child->started());
+    return child;
   }
 
   // The exit code, or -1 when the program had to be stopped after a generous limit.
-  static int Wait(pid_t pid, int limitSeconds = 90) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > until) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  static int Wait(Child& child) { return child.Wait().exitCode; }
 
-  int Run(const std::vector<std::string>& extra) { return Wait(Start(extra)); }
+  int Run(const std::vector<std::string>& extra) { return Wait(*Start(extra)); }
 
   std::vector<fs::path> Shots() {
     std::vector<fs::path> shots;
@@ -121,26 +63,9 @@ class ProgramTest : public ::testing::Test {
     return shots;
   }
 
-  fs::path dir_;
+  testsupport::TempFolder folder_{"program"};
+  const fs::path dir_ = folder_.path();
 };
-
-struct Picture {
-  unsigned width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Picture ReadPng(const fs::path& file) {
-  Picture p;
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture{};
-  p.width = image.width;
-  p.height = image.height;
-  return p;
-}
 
 // A 24-bit bottom-up BMP as RGB rows top-down; empty when it is not one.
 Picture ReadBmp24(const fs::path& file) {
@@ -151,13 +76,14 @@ Picture ReadBmp24(const fs::path& file) {
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (b[28] | b[29] << 8) != 24) return p;
   const uint32_t offset = u32(10), w = u32(18), h = u32(22), row = (w * 3 + 3) & ~3u;
   if (offset + size_t(row) * h > b.size()) return p;
-  p.width = w;
-  p.height = h;
-  p.rgb.resize(size_t(w) * h * 3);
+  p.width = int(w);
+  p.height = int(h);
+  p.channels = 3;
+  p.bytes.resize(size_t(w) * h * 3);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       const uint8_t* px = &b[offset + size_t(h - 1 - y) * row + x * 3];
-      uint8_t* out = &p.rgb[(size_t(y) * w + x) * 3];
+      uint8_t* out = &p.bytes[(size_t(y) * w + x) * 3];
       out[0] = px[2], out[1] = px[1], out[2] = px[0];
     }
   return p;
@@ -170,15 +96,15 @@ std::string Press(int frame, const char* key) {
 
 // The mean difference per channel of two pictures of one size (255: sizes differ).
 double MeanDifference(const Picture& a, const Picture& b) {
-  if (a.rgb.empty() || a.width != b.width || a.height != b.height) return 255;
+  if (a.bytes.empty() || a.width != b.width || a.height != b.height) return 255;
   double sum = 0;
-  for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
-  return sum / double(a.rgb.size());
+  for (size_t i = 0; i < a.bytes.size(); ++i) sum += std::abs(int(a.bytes[i]) - int(b.bytes[i]));
+  return sum / double(a.bytes.size());
 }
 
 size_t LitPixels(const Picture& p) {
   size_t lit = 0;
-  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) lit += p.rgb[i] || p.rgb[i + 1] || p.rgb[i + 2];
+  for (size_t i = 0; i + 2 < p.bytes.size(); i += 3) lit += p.bytes[i] || p.bytes[i + 1] || p.bytes[i + 2];
   return lit;
 }
 
@@ -191,19 +117,19 @@ TEST_F(ProgramTest, RunsItsFramesAndShowsTheLogoFadingIn) {
   std::vector<fs::path> files = Shots();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename(), "frame-000060.png");
-  Picture p = ReadPng(files[0]);
-  ASSERT_EQ(p.width, 640u);  // the default size: no size in InitApp.ini
-  ASSERT_EQ(p.height, 480u);
+  Picture p = ReadPicture(files[0]);
+  ASSERT_EQ(p.width, 640);  // the default size: no size in InitApp.ini
+  ASSERT_EQ(p.height, 480);
   // The logo image, keyed, tinted by the fade: one step of 3 a frame from the second frame
   // on, so 177 in the 60th.
   Picture logo = ReadBmp24(dir_ / "run" / "DATA" / "bitmap" / "teamlogo.bmp");
-  ASSERT_EQ(logo.width, 640u);
-  ASSERT_EQ(logo.height, 480u);
-  for (size_t i = 0; i < logo.rgb.size(); i += 3) {
-    const bool key = logo.rgb[i] == 255 && logo.rgb[i + 1] == 0 && logo.rgb[i + 2] == 255;
-    for (int c = 0; c < 3; ++c) logo.rgb[i + c] = key ? 0 : uint8_t(logo.rgb[i + c] * 177 / 255);
+  ASSERT_EQ(logo.width, 640);
+  ASSERT_EQ(logo.height, 480);
+  for (size_t i = 0; i < logo.bytes.size(); i += 3) {
+    const bool key = logo.bytes[i] == 255 && logo.bytes[i + 1] == 0 && logo.bytes[i + 2] == 255;
+    for (int c = 0; c < 3; ++c) logo.bytes[i + c] = key ? 0 : uint8_t(logo.bytes[i + c] * 177 / 255);
   }
-  EXPECT_GT(LitPixels(p), p.rgb.size() / 3 / 50) << "the logo shows";
+  EXPECT_GT(LitPixels(p), p.bytes.size() / 3 / 50) << "the logo shows";
   EXPECT_LT(MeanDifference(p, logo), 1.0);
 }
 
@@ -221,15 +147,15 @@ TEST_F(ProgramTest, EscapeFromTheJournalEndsTheProgram) {
 
 TEST_F(ProgramTest, ClosingTheWindowEndsTheProgramThroughTheShutdown) {
   std::string shots = (dir_ / "shots").string();
-  pid_t pid = Start({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots,
+  std::unique_ptr<Child> game = Start({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots,
                      "STARGLADE_SHOT_FRAMES=2"});
   for (int i = 0; i < 3000 && Shots().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(Shots().size(), 1u);
   // A termination request reaches the window as its close button does: WM_CLOSE, then
   // WM_DESTROY and the quit message; the device outlives its window until the shutdown.
-  kill(pid, SIGTERM);
-  EXPECT_EQ(Wait(pid), 0);
+  game->Signal(SIGTERM);
+  EXPECT_EQ(Wait(*game), 0);
 }
 
 TEST_F(ProgramTest, ALostDeviceIsResetAndTheLoopGoesOn) {
@@ -247,10 +173,10 @@ TEST_F(ProgramTest, ALostDeviceIsResetAndTheLoopGoesOn) {
   ASSERT_EQ(Run({journal, "STARGLADE_LOSE_DEVICE=300,2", "STARGLADE_FRAMES=330",
                  "STARGLADE_SHOTS=" + shots + "/lost", "STARGLADE_SHOT_FRAMES=330"}),
             0);
-  Picture plain = ReadPng(dir_ / "shots" / "plain" / "frame-000330.png");
-  Picture lost = ReadPng(dir_ / "shots" / "lost" / "frame-000330.png");
-  ASSERT_EQ(lost.width, 640u);
-  EXPECT_GT(LitPixels(lost), lost.rgb.size() / 3 / 2) << "the adventure's picture";
+  Picture plain = ReadPicture(dir_ / "shots" / "plain" / "frame-000330.png");
+  Picture lost = ReadPicture(dir_ / "shots" / "lost" / "frame-000330.png");
+  ASSERT_EQ(lost.width, 640);
+  EXPECT_GT(LitPixels(lost), lost.bytes.size() / 3 / 2) << "the adventure's picture";
   EXPECT_LT(MeanDifference(lost, plain), 1.0);
 }
 
@@ -308,20 +234,16 @@ TEST_F(ProgramTest, TheReadmesHeadlessExampleDoesWhatTheReadmeSays) {
 
   // The shell runs the block as it stands; the driver's switches and the SDL drivers come
   // from it alone.
-  std::vector<std::string> env =
-      Environment({"SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "STARGLADE_BOXES", "STARGLADE_CLOCK"});
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string sh = "/bin/sh", dashC = "-c", cmd = command;
-  char* argv[] = {sh.data(), dashC.data(), cmd.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, (dir_ / "top").c_str());
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, sh.c_str(), &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(Wait(pid, 300), 0);
+  testsupport::ChildOptions o;
+  o.program = "/bin/sh";
+  o.args = {"-c", command};
+  o.cwd = dir_ / "top";
+  o.headless = false;
+  o.env = {"XDG_RUNTIME_DIR=" + (dir_ / "runtime").string()};
+  o.timeoutSeconds = 300;
+  fs::create_directories(dir_ / "runtime");
+  fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+  EXPECT_EQ(testsupport::RunChild(o).exitCode, 0);
   EXPECT_NE(readme.find("ends with exit code 0"), std::string::npos);
 
   // Every chosen frame, named as the README names them, and nothing else.
@@ -338,10 +260,10 @@ TEST_F(ProgramTest, TheReadmesHeadlessExampleDoesWhatTheReadmeSays) {
   for (const auto& e : fs::directory_iterator(runDir / shots)) saved.push_back(e.path().filename());
   std::sort(saved.begin(), saved.end());
   EXPECT_EQ(saved, expected);
-  Picture first = ReadPng(runDir / shots / expected.front());
-  Picture last = ReadPng(runDir / shots / expected.back());
-  EXPECT_EQ(first.width, 640u);
-  EXPECT_EQ(last.width, 640u);
+  Picture first = ReadPicture(runDir / shots / expected.front());
+  Picture last = ReadPicture(runDir / shots / expected.back());
+  EXPECT_EQ(first.width, 640);
+  EXPECT_EQ(last.width, 640);
   EXPECT_GT(MeanDifference(first, last), 1.0) << "the game moved on";
 }
 
@@ -374,10 +296,10 @@ TEST_F(ProgramTest, AShotFolderAloneKeepsTheFrameTheGameEndsOn) {
     ASSERT_EQ(kept.size(), 1u);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(kept[0].filename(), shown.back().filename());  // the last frame shown
-    Picture last = ReadPng(kept[0]);
-    ASSERT_EQ(last.width, 640u);
+    Picture last = ReadPicture(kept[0]);
+    ASSERT_EQ(last.width, 640);
     EXPECT_GT(LitPixels(last), 0u);
-    EXPECT_EQ(last.rgb, ReadPng(shown.back()).rgb);
+    EXPECT_EQ(last.bytes, ReadPicture(shown.back()).bytes);
   }
 }
 
@@ -385,9 +307,14 @@ TEST_F(ProgramTest, WithoutADisplayItSaysHowToRunHeadlessAndEndsAsAFailure) {
   // As over a remote shell: no display and no video driver asked for. Without the check
   // the program would run on unseen, so the time limit stands for "never ends".
   UseDemoData();
-  const fs::path err = dir_ / "stderr.txt";
-  EXPECT_EQ(Wait(Start({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, err), 30), 1);
-  EXPECT_EQ(ReadText(err),
+  testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_PROGRAM, dir_ / "run", dir_ / "runtime");
+  o.headless = false;
+  o.unset = {"DISPLAY=", "WAYLAND_DISPLAY="};
+  o.env.push_back("SDL_AUDIODRIVER=dummy");
+  o.timeoutSeconds = 30;
+  testsupport::ChildResult r = testsupport::RunChild(o);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
             "[platform] no display could be opened (DISPLAY and WAYLAND_DISPLAY are not set); "
             "SDL_VIDEODRIVER=offscreen runs the game headless\n");
 }
@@ -412,23 +339,22 @@ TEST_F(ProgramTest, ASecondCopyBringsTheFirstForwardSaysSoAndEnds) {
     };
     const fs::path shots = dir_ / "shots";
     fs::remove_all(shots);
-    pid_t first = Start(with({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots.string(),
+    std::unique_ptr<Child> first = Start(with({"STARGLADE_FRAMES=100000", "STARGLADE_SHOTS=" + shots.string(),
                               "STARGLADE_SHOT_FRAMES=2"}));
     // The first copy is running once its second frame is on disk.
     for (int i = 0; i < 3000 && Shots().empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(Shots().size(), 1u);
     const fs::path second = dir_ / "second";
-    const fs::path err = dir_ / "second-stderr.txt";
-    EXPECT_EQ(Wait(Start(with({"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + second.string(),
-                               "STARGLADE_SHOT_EVERY=1"}),
-                         err)),
-              0);
+    testsupport::ChildResult copy =
+        Start(with({"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + second.string(),
+                    "STARGLADE_SHOT_EVERY=1"}))->Wait();
+    EXPECT_EQ(copy.exitCode, 0);
     EXPECT_FALSE(fs::exists(second));  // it opened no window and drew nothing
-    EXPECT_EQ(ReadText(err),
+    EXPECT_EQ(copy.err,
               "[Starglade] another copy of the game is running; it was brought to the front\n");
-    kill(first, SIGTERM);
-    EXPECT_EQ(Wait(first), 0);
+    first->Signal(SIGTERM);
+    EXPECT_EQ(Wait(*first), 0);
   }
 }
 

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
 #include "screen_picture.h"
+#include "testsupport/child_process.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
@@ -18,29 +20,21 @@ namespace fs = std::filesystem;
 
 class Surroundings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/starglade-surroundings-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::create_directory(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-  }
-  void TearDown() override {
-    if (HasFailure())
-      fprintf(stderr, "the runs' folders and pictures are in %s\n", dir_.c_str());
-    else
-      fs::remove_all(dir_);
-  }
+  // The runs' folders and pictures are kept when a test fails.
+  void SetUp() override { folder_.KeepOnFailure(); }
 
-  program::Outcome Run(const fs::path& cwd, const std::vector<std::string>& extra) {
-    return program::Run(STARGLADE_PROGRAM, cwd, dir_ / "runtime", extra);
+  testsupport::ChildResult Run(const fs::path& cwd, const std::vector<std::string>& extra) {
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_PROGRAM, cwd, dir_ / "runtime");
+    o.env.insert(o.env.end(), extra.begin(), extra.end());
+    return testsupport::RunChild(o);
   }
   static void WriteFile(const fs::path& file, const std::string& text) {
     fs::remove(file);  // a link to the demo data is replaced, not written through
     std::ofstream(file, std::ios::binary) << text;
   }
 
-  fs::path dir_;
+  testsupport::TempFolder folder_{"surroundings"};
+  const fs::path dir_ = folder_.path();
 };
 
 // Logo skipped with Enter, the title's cursor onto "start" and Enter; `more` follows.
@@ -59,7 +53,7 @@ TEST_F(Surroundings, TheGameRunsFromAFolderOfAnyNameOrLength) {
   std::string deep = (dir_ / "jürgen" / "ü日本語のフォルダ").string();
   while (deep.size() < 300) deep += "/" + std::string(50, 'd');
   const fs::path folder = deep;
-  program::MakeRunFolder(STARGLADE_RUN_DIR, folder);
+  testsupport::LinkDemoData(folder);
   // A size the defaults do not have: the pictures show that the folder's settings were read.
   WriteFile(folder / "InitApp.ini",
             "[TITLE]\ntitle=Starglade\n[WINDOW_SIZE]\nwidth=800\nheight=600\n[CURSOR]\ncursor=0\n");
@@ -77,7 +71,7 @@ TEST_F(Surroundings, TheGameRunsFromAFolderOfAnyNameOrLength) {
   for (const Visit& visit : visits) {
     WriteFile(folder / "DATA/script.list", visit.list);
     const fs::path shots = dir_ / "shots" / visit.name;
-    program::Outcome out =
+    testsupport::ChildResult out =
         Run(folder, {"STARGLADE_INPUT=" + (dir_ / "journal.txt").string(),
                      "STARGLADE_FRAMES=" + std::to_string(visit.shot),
                      "STARGLADE_SHOTS=" + shots.string(),
@@ -85,10 +79,10 @@ TEST_F(Surroundings, TheGameRunsFromAFolderOfAnyNameOrLength) {
     EXPECT_EQ(out.exitCode, 0) << visit.name << "\n" << out.err;
     // Nothing complained: no box, no missing file, no folder that could not be entered.
     EXPECT_EQ(out.err, "") << visit.name;
-    screen::Image im;
+    testsupport::Picture im;
     char name[32];
     snprintf(name, sizeof name, "/frame-%06d.png", visit.shot);
-    ASSERT_TRUE(screen::ReadPng(shots.string() + name, &im)) << visit.name;
+    ASSERT_TRUE(testsupport::ReadPicture(shots.string() + name, &im)) << visit.name;
     ASSERT_EQ(im.width, 800) << visit.name;
     ASSERT_EQ(im.height, 600) << visit.name;
     if (visit.shot == visits[0].shot) {
@@ -129,22 +123,22 @@ TEST_F(Surroundings, WindowSizesOutOfRangeAreReplacedWithOneLineEach) {
       {"800", "600", 800, 600, {}},
   };
   const fs::path run = dir_ / "run";
-  program::MakeRunFolder(STARGLADE_RUN_DIR, run);
+  testsupport::LinkDemoData(run);
   for (const Case& c : cases) {
     const std::string what = std::string(c.width) + " x " + c.height;
     WriteFile(run / "InitApp.ini", std::string("[TITLE]\ntitle=Starglade\n[WINDOW_SIZE]\nwidth=") +
                                        c.width + "\nheight=" + c.height + "\n[CURSOR]\ncursor=0\n");
     const fs::path shots = dir_ / ("shots-" + what);
     // The window, the device and the back buffer take the size used: the logo's frames show it.
-    program::Outcome out = Run(run, {"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + shots.string(),
+    testsupport::ChildResult out = Run(run, {"STARGLADE_FRAMES=3", "STARGLADE_SHOTS=" + shots.string(),
                                      "STARGLADE_SHOT_FRAMES=3"});
     EXPECT_EQ(out.exitCode, 0) << what << "\n" << out.err;
-    std::vector<std::string> lines = program::Lines(out.err);
+    std::vector<std::string> lines = testsupport::Lines(out.err);
     ASSERT_EQ(lines.size(), c.lines.size()) << what << "\n" << out.err;
     for (size_t i = 0; i < lines.size(); ++i)
       EXPECT_EQ(lines[i], "[Starglade] " + c.lines[i]) << what;
-    screen::Image im;
-    ASSERT_TRUE(screen::ReadPng((shots / "frame-000003.png").string(), &im)) << what;
+    testsupport::Picture im;
+    ASSERT_TRUE(testsupport::ReadPicture((shots / "frame-000003.png").string(), &im)) << what;
     EXPECT_EQ(im.width, c.w) << what;
     EXPECT_EQ(im.height, c.h) << what;
   }
@@ -152,9 +146,9 @@ TEST_F(Surroundings, WindowSizesOutOfRangeAreReplacedWithOneLineEach) {
 
 TEST_F(Surroundings, AFailureThatEndsTheGameGivesANonZeroExitCode) {
   const fs::path demo = dir_ / "demo";
-  program::MakeRunFolder(STARGLADE_RUN_DIR, demo);
+  testsupport::LinkDemoData(demo);
   const fs::path noList = dir_ / "no-list";
-  program::MakeRunFolder(STARGLADE_RUN_DIR, noList);
+  testsupport::LinkDemoData(noList);
   fs::remove(noList / "DATA/script.list");
   const fs::path empty = dir_ / "empty";  // no data at all
   fs::create_directories(empty);
@@ -186,7 +180,7 @@ TEST_F(Surroundings, AFailureThatEndsTheGameGivesANonZeroExitCode) {
        "DATA/script.list"},
   };
   for (const Case& c : cases) {
-    program::Outcome out = Run(c.folder, c.env);
+    testsupport::ChildResult out = Run(c.folder, c.env);
     EXPECT_EQ(out.exitCode, c.exitCode) << c.what << "\n" << out.err;
     if (*c.says) {
       EXPECT_NE(out.err.find(c.says), std::string::npos) << c.what << "\n" << out.err;

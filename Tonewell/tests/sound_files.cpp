@@ -4,30 +4,18 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
-#include <fstream>
 #include <random>
 
-#include "dsound/mixer.h"
 #include "plat.h"
+#include "testsupport/audio_capture.h"
 
 namespace soundtest {
 namespace {
 
-// The driver reads its switches once: set them before anything asks.
-const std::string g_dir = [] {
-  char dir[] = "/tmp/tonewell_test_XXXXXX";
-  std::string d = mkdtemp(dir);
-  setenv("STARGLADE_CLOCK", "virtual", 1);
-  setenv("STARGLADE_AUDIO_OUT", (d + "/out.wav").c_str(), 1);
-  return d;
-}();
-
-// The folder goes when the process ends.
-struct RemoveAtExit {
-  ~RemoveAtExit() { std::filesystem::remove_all(g_dir); }
-} g_removeAtExit;
+// The driver reads its switches once: the virtual clock and the mixer's captured output are
+// set before anything asks.
+const std::string g_capture = testsupport::CaptureAudio(true);
 
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
@@ -39,13 +27,13 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
 
 }  // namespace
 
-const std::string& TempDir() { return g_dir; }
+const std::string& TempDir() {
+  static const std::string dir = testsupport::ProcessFolder().str();
+  return dir;
+}
 
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::string path = g_dir + "/" + name;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return path;
+  return testsupport::ProcessFolder().Write(name, bytes);
 }
 
 std::vector<uint8_t> Chunk(const char id[4], const std::vector<uint8_t>& payload) {
@@ -152,18 +140,7 @@ std::vector<uint8_t> OggBytes(int channels, int rate, const std::vector<int16_t>
   return out;
 }
 
-std::vector<int16_t> Capture() {
-  dsmix::FlushCapture();
-  std::ifstream in(g_dir + "/out.wav", std::ios::binary);
-  in.seekg(0, std::ios::end);
-  std::vector<char> bytes(size_t(std::max<std::streamoff>(0, in.tellg())));
-  in.seekg(0);
-  in.read(bytes.data(), std::streamsize(bytes.size()));
-  if (bytes.size() < 44) return {};
-  std::vector<int16_t> s((bytes.size() - 44) / 2);
-  if (!s.empty()) memcpy(s.data(), bytes.data() + 44, s.size() * 2);
-  return s;
-}
+std::vector<int16_t> Capture() { return testsupport::CapturedSamples(); }
 
 void AdvanceMs(uint64_t ms) { plat::AdvanceVirtualClock(ms * 1000); }
 

@@ -6,7 +6,7 @@ target_sources(Platform PRIVATE
 
 starglade_add_gtest(crt_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/encoding_test.cpp
-    LIBS Platform)
+    LIBS Platform TestSupport)
 if(TARGET crt_tests)
   target_include_directories(crt_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()
@@ -15,4 +15,4 @@ endif()
 starglade_add_gtest(crt_game_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/textfile_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/rand_test.cpp
-    LIBS Platform GAME_CODE)
+    LIBS Platform TestSupport GAME_CODE)

@@ -17,7 +17,7 @@ starglade_add_gtest(d3d9_tests
             ${CMAKE_CURRENT_LIST_DIR}/tests/states_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/draw_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/resources_test.cpp
-    LIBS Platform PkgConfig::SDL2
+    LIBS Platform TestSupport PkgConfig::SDL2
     # Under the sanitizers the leak checker's exit pass crashes in these short device
     # programs when the machine is busy (its tracer thread, with the GL driver's threads
     # still running; docs/conventions.md). Their leaks stay covered: every game test drives
@@ -32,7 +32,7 @@ find_package(PNG REQUIRED)
 starglade_add_gtest(d3d9_shot_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/d3d9_fixture.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/shot_test.cpp
-    LIBS Platform PkgConfig::SDL2 PNG::PNG)
+    LIBS Platform TestSupport PkgConfig::SDL2)
 if(TARGET d3d9_shot_tests)
   target_include_directories(d3d9_shot_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL} ${CMAKE_CURRENT_LIST_DIR})
 endif()

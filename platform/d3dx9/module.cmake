@@ -44,12 +44,11 @@ endif()
 # Tests that need the device: the offscreen GL driver.
 if(TARGET Platform AND "d3d9" IN_LIST STARGLADE_PLATFORM_MODULES)
   starglade_add_gtest(d3dx9_device_tests
-      SOURCES ${D3DX_DIR}/tests/device_fixture.cpp
-              ${D3DX_DIR}/tests/texture_test.cpp
+      SOURCES ${D3DX_DIR}/tests/texture_test.cpp
               ${D3DX_DIR}/tests/sprite_test.cpp
               ${D3DX_DIR}/tests/mesh_test.cpp
               ${D3DX_DIR}/tests/font_test.cpp
-      LIBS Platform)
+      LIBS Platform TestSupport)
 endif()
 
 # Fuzz targets (clang only): configure a separate folder with -DSTARGLADE_FUZZ=ON; see

@@ -9,7 +9,7 @@ target_sources(Platform PRIVATE
 
 starglade_add_gtest(dsound_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mixer_test.cpp
-    LIBS Platform)
+    LIBS Platform TestSupport)
 if(TARGET dsound_tests)
   target_include_directories(dsound_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()
@@ -17,7 +17,7 @@ endif()
 # Under the real clock (SDL's dummy driver unless told otherwise): the mixer runs by itself.
 starglade_add_gtest(dsound_realclock_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/realclock_test.cpp
-    LIBS Platform)
+    LIBS Platform TestSupport)
 if(TARGET dsound_realclock_tests)
   target_include_directories(dsound_realclock_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()

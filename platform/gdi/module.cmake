@@ -15,7 +15,7 @@ starglade_add_gtest(gdi_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gdi_text_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/gdi_objects_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/gdi_picture_test.cpp
-    LIBS Platform Freetype::Freetype PNG::PNG)
+    LIBS Platform Freetype::Freetype TestSupport)
 if(TARGET gdi_tests)
   target_include_directories(gdi_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()

@@ -21,8 +21,7 @@ endif()
 starglade_add_gtest(testing_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/driver_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/journal_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/tests/run_game.cpp
-    LIBS Platform PNG::PNG)
+    LIBS Platform TestSupport)
 if(TARGET testing_tests)
   target_include_directories(testing_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
   target_compile_definitions(testing_tests PRIVATE

@@ -8,30 +8,26 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/starglade-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
     old_ = old;
     ASSERT_EQ(chdir(dir_.c_str()), 0);
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_.c_str()), 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_EQ(chdir(old_.c_str()), 0); }
   void WriteIni(const std::string& text) {
     std::ofstream(dir_ + "/InitApp.ini", std::ios::binary) << text;
   }
 
-  std::string dir_, old_;
+  testsupport::TempFolder folder_{"settings"};
+  const std::string dir_ = folder_.str();
+  std::string old_;
 };
 
 TEST_F(SettingsTest, NoFileGivesTheDefaults) {

@@ -1,7 +1,7 @@
 # Tests of the game's core: the settings and the joystick wrapper.
 starglade_add_gtest(shell_settings_tests GAME_CODE
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
-    LIBS StargladeCore)
+    LIBS StargladeCore TestSupport)
 
 # The joystick wrapper on SDL's virtual joystick and the journal: the test itself drives SDL,
 # so it is not built as game code.

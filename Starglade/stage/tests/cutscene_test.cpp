@@ -18,11 +18,7 @@ class CutsceneTest : public tktest::DeviceTest {
     world_.TearDown();
     DeviceTest::TearDown();
   }
-  struct W : World {
-    void TestBody() override {}
-    using World::SetUp;
-    using World::TearDown;
-  } world_;
+  WorldParts world_;
 };
 
 TEST_F(CutsceneTest, IntroWaitsForMoreThanThirtyFightersThenOrbits200Frames) {

@@ -4,29 +4,19 @@
 
 #include "core/d3d_context.h"
 #include "shell/shell.h"
+#include "testsupport/offscreen_device.h"
 
-void OpenGameDevices(GameDevices* d, const char* className) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = className;
-  RegisterClassExA(&wc);
-  d->window = CreateWindowExA(0, className, className, WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
-                              nullptr, nullptr, nullptr, nullptr);
-  d->d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 640;
-  pp.BackBufferHeight = 480;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;  // tests read the picture back
-  if (!d->d3d || FAILED(d->d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, d->window,
-                                             D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                             &d->device)))
-    d->device = nullptr;
+void OpenGameDevices(GameDevices* d) {
+  // The test-support library's offscreen device: its back buffer is lockable, tests read the
+  // picture back. A device that cannot be made leaves device null.
+  testsupport::DeviceOptions options;
+  options.width = 640;
+  options.height = 480;
+  testsupport::OffscreenDevice made;
+  made.Open(options);
+  d->window = made.window;
+  d->d3d = made.d3d;
+  d->device = made.device;
   g_RenderDevice = d->device;
   if (d->device) {
     D3DContext context{};  // the states the game's entry sets on its device
@@ -41,8 +31,6 @@ void CloseGameDevices(GameDevices* d) {
   g_SoundDevice = nullptr;
   g_PrimarySoundBuffer = nullptr;
   g_RenderDevice = nullptr;
-  if (d->device) d->device->Release();
-  if (d->d3d) d->d3d->Release();
-  if (d->window) DestroyWindow(d->window);
+  testsupport::OffscreenDevice{d->window, d->d3d, d->device}.Close();
   *d = GameDevices{};
 }

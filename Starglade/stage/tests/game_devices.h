@@ -13,8 +13,8 @@ struct GameDevices {
   IDirect3DDevice9* device = nullptr;  // null when it could not be made
 };
 
-// Makes the window (of the given class name) and the devices. A missing sound device leaves
-// g_SoundDevice null, as the game runs without sound.
-void OpenGameDevices(GameDevices* d, const char* className);
+// Makes the window and the devices. A missing sound device leaves g_SoundDevice null, as the
+// game runs without sound.
+void OpenGameDevices(GameDevices* d);
 // Releases what OpenGameDevices made and clears the globals.
 void CloseGameDevices(GameDevices* d);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fixtures.h"
+#include "testsupport/offscreen_device.h"
 #include "stage/enemy.h"
 #include "stage/hud.h"
 #include "stage/stage_hud.h"
@@ -48,32 +49,17 @@ class HudDraw : public ::testing::Test {
   static constexpr int height_ = 480;
 
   static void SetUpTestSuite() {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "hudtest";
-    RegisterClassExA(&wc);
-    window_ = CreateWindowExA(0, "hudtest", "hud", WS_OVERLAPPEDWINDOW, 0, 0, width_, height_,
-                              nullptr, nullptr, nullptr, nullptr);
-    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!d3d_) return;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = width_;
-    pp.BackBufferHeight = height_;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    if (FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_)))
-      dev_ = nullptr;
+    testsupport::DeviceOptions options;
+    options.width = width_;
+    options.height = height_;
+    testsupport::OffscreenDevice made;
+    made.Open(options);  // a device that cannot be made leaves dev_ null: each test fails
+    window_ = made.window;
+    d3d_ = made.d3d;
+    dev_ = made.device;
   }
   static void TearDownTestSuite() {
-    if (dev_) dev_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) DestroyWindow(window_);
+    testsupport::OffscreenDevice{window_, d3d_, dev_}.Close();
     dev_ = nullptr;
     d3d_ = nullptr;
     window_ = nullptr;

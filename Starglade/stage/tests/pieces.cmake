@@ -13,7 +13,7 @@ starglade_add_gtest(stage_play_tests GAME_CODE
             ${STARGLADE_PLAY_TESTS}/busy_stage_test.cpp
             ${STARGLADE_PLAY_TESTS}/play_sound_test.cpp
             ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests/fixtures.cpp
-    LIBS StargladeStage StargladeShell StargladeToolkit Platform Tonewell)
+    LIBS StargladeStage StargladeShell StargladeToolkit Platform Tonewell TestSupport)
 if(TARGET stage_play_tests)
   target_include_directories(stage_play_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
       ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests ${STARGLADE_STAGE_DIR}/..

@@ -36,11 +36,7 @@ class PlayDrawTest : public tktest::DeviceTest {
     n->draw(n, dev_);
     dev_->EndScene();
   }
-  struct W : World {
-    void TestBody() override {}
-    using World::SetUp;
-    using World::TearDown;
-  } world_;
+  WorldParts world_;
   CXMesh mesh_;
 };
 

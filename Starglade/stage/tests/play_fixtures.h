@@ -47,4 +47,12 @@ class World : public ::testing::Test {
   void TearDown() override;
 };
 
+// The world as a member of a fixture of another base (the toolkit's device), which runs its
+// set-up and tear-down itself, in its own order.
+struct WorldParts : World {
+  void TestBody() override {}
+  using World::SetUp;
+  using World::TearDown;
+};
+
 }  // namespace playtest

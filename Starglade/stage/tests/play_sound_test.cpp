@@ -59,11 +59,7 @@ class PlaySoundTest : public tktest::DeviceTest {
     g_SoundDevice = nullptr;
     DeviceTest::TearDown();
   }
-  struct W : World {
-    void TestBody() override {}
-    using World::SetUp;
-    using World::TearDown;
-  } world_;
+  WorldParts world_;
   IDirectSoundBuffer* primary_ = nullptr;
 };
 

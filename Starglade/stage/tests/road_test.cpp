@@ -5,7 +5,6 @@
 // set) the mid-stage dialogue over the flight. Screenshots at chosen frames are checked for
 // what each scene shows.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +15,17 @@
 #include <vector>
 
 #include "screen_picture.h"
+#include "testsupport/child_process.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
 using screen::BoxFill;
-using screen::Image;
+using testsupport::Picture;
 using screen::Lit;
 using screen::Liquid;
-using screen::ReadPng;
+using testsupport::ReadPicture;
 using screen::Share;
 
 // Logo, title ("start"), the first adventure with Enter held; the stage's flight begins
@@ -41,57 +43,41 @@ const char* const kToTheStage =
 class Road : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/stage-road-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    // A failed comparison keeps its pictures for a look.
+    folder_.KeepOnFailure();
     std::filesystem::create_directory(dir_ + "/shots");
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-  }
-  void TearDown() override {
-    // A failed comparison leaves its pictures for a look.
-    if (HasFailure()) {
-      fprintf(stderr, "the run's pictures are in %s\n", dir_.c_str());
-      return;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   // A screenshot against its reference in ref/; STARGLADE_ROAD_NEW_REFS=1 writes it instead.
   std::string Compare(int frame, const char* name) {
-    char file[32];
-    snprintf(file, sizeof file, "/shots/frame-%06d.png", frame);
-    return screen::CompareWithReference(dir_ + file, STARGLADE_ROAD_REFS, name, dir_,
-                                        "STARGLADE_ROAD_NEW_REFS");
+    return testsupport::CompareWithReference(dir_ + "/shots/" + testsupport::ShotName(frame),
+                                             STARGLADE_ROAD_REFS, name, dir_,
+                                             "STARGLADE_ROAD_NEW_REFS");
   }
 
   // Runs the game for frames frames with the journal; the exit status.
   int Run(const std::string& journal, int frames, const std::string& shotFrames) {
     std::ofstream(dir_ + "/journal.txt") << journal;
-    std::ostringstream cmd;
     // A runtime folder of its own: the single-instance rule must not meet another game
     // that a parallel test (or a player) runs.
-    cmd << "cd '" << STARGLADE_RUN_DIR << "' && env XDG_RUNTIME_DIR='" << dir_ << "' "
-        << "SDL_VIDEODRIVER=offscreen "
-        << "SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log STARGLADE_CLOCK=virtual "
-        << "STARGLADE_FRAMES=" << frames << " STARGLADE_INPUT='" << dir_ << "/journal.txt' "
-        << "STARGLADE_SHOTS='" << dir_ << "/shots' STARGLADE_SHOT_FRAMES=" << shotFrames << " '"
-        << STARGLADE_ROAD_EXE << "' > '" << dir_ << "/out.txt' 2>&1";
-    int status = std::system(cmd.str().c_str());
-    std::ifstream in(dir_ + "/out.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    output_ = ss.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_ROAD_EXE, testsupport::DemoRunFolder(), dir_);
+    o.env.push_back("STARGLADE_FRAMES=" + std::to_string(frames));
+    o.env.push_back("STARGLADE_INPUT=" + dir_ + "/journal.txt");
+    o.env.push_back("STARGLADE_SHOTS=" + dir_ + "/shots");
+    o.env.push_back("STARGLADE_SHOT_FRAMES=" + shotFrames);
+    o.timeoutSeconds = 1500;
+    testsupport::ChildResult r = testsupport::RunChild(o);
+    output_ = r.err + r.out;
+    return r.exitCode;
   }
-  Image Shot(int frame) {
-    char name[32];
-    snprintf(name, sizeof name, "/shots/frame-%06d.png", frame);
-    Image im;
-    EXPECT_TRUE(ReadPng(dir_ + name, &im)) << name;
+  Picture Shot(int frame) {
+    const std::string name = "/shots/" + testsupport::ShotName(frame);
+    Picture im;
+    EXPECT_TRUE(ReadPicture(dir_ + name, &im)) << name;
     return im;
   }
 
-  std::string dir_;
+  testsupport::TempFolder folder_{"road"};
+  const std::string dir_ = folder_.str();
   std::string output_;
 };
 
@@ -117,19 +103,19 @@ TEST_F(Road, LogoAdventureIntroAndFlight) {
   EXPECT_EQ(output_.find("Texture_Manager"), std::string::npos) << output_;
   EXPECT_EQ(output_.find("[stage]"), std::string::npos) << output_;
 
-  Image logo = Shot(60);
+  Picture logo = Shot(60);
   ASSERT_EQ(logo.width, 640);
   EXPECT_GT(Lit(logo, 220, 100, 420, 380), 0.05);  // the logo fading in
   EXPECT_LT(Lit(logo, 0, 0, 640, 480), 0.5);       // on black
 
-  Image title = Shot(150);
+  Picture title = Shot(150);
   EXPECT_GT(Lit(title, 0, 0, 640, 480), 0.9);  // the sky of the title's backdrop
 
-  Image adventure = Shot(320);
+  Picture adventure = Shot(320);
   EXPECT_GT(Lit(adventure, 0, 0, 640, 480), 0.9);  // the adventure's picture
 
   // The intro cut-scene: the world in the letterbox, black bands of 50 pixels.
-  Image intro = Shot(500);
+  Picture intro = Shot(500);
   EXPECT_EQ(Lit(intro, 0, 0, 640, 50), 0.0);
   EXPECT_EQ(Lit(intro, 0, 430, 640, 480), 0.0);
   EXPECT_GT(Lit(intro, 0, 60, 640, 420), 0.9);
@@ -142,7 +128,7 @@ TEST_F(Road, LogoAdventureIntroAndFlight) {
   EXPECT_EQ(Compare(1280, "stage1_flight"), "");
 
   // Flight: the whole screen is the world with the HUD over it; the energy bar is full.
-  Image flight = Shot(1280);
+  Picture flight = Shot(1280);
   EXPECT_GT(Lit(flight, 0, 0, 640, 50), 0.95);
   EXPECT_GT(Lit(flight, 0, 430, 640, 480), 0.95);
   EXPECT_NE(flight.At(590, 100), intro.At(590, 100));
@@ -160,7 +146,7 @@ TEST_F(Road, FireUntilTheEnergyRunsOutThenGameOverAndTheTitle) {
 
   // The energy bar goes from full to nearly empty; the score has moved (shots and missiles
   // hit).
-  Image early = Shot(1500), late = Shot(2850);
+  Picture early = Shot(1500), late = Shot(2850);
   EXPECT_GT(Share(early, 585, 85, 600, 275, Liquid), 0.9);
   EXPECT_LT(Share(late, 585, 85, 600, 275, Liquid), 0.25);
   int scoreChanged = 0;
@@ -169,19 +155,19 @@ TEST_F(Road, FireUntilTheEnergyRunsOutThenGameOverAndTheTitle) {
   EXPECT_GT(scoreChanged, 100);
 
   // The game-over dive: the world in the letterbox, without the HUD.
-  Image dive = Shot(3000);
+  Picture dive = Shot(3000);
   EXPECT_EQ(Lit(dive, 0, 0, 640, 50), 0.0);
   EXPECT_GT(Lit(dive, 0, 80, 640, 420), 0.9);
   EXPECT_LT(Share(dive, 585, 85, 600, 275, Liquid), 0.05);
   // The failure overlay, then black, then the title again.
-  Image overlay = Shot(3250);
+  Picture overlay = Shot(3250);
   EXPECT_LT(Lit(overlay, 0, 0, 640, 200), 0.05);
   EXPECT_GT(Lit(overlay, 0, 360, 640, 480), 0.9);
   EXPECT_LT(Lit(Shot(3450), 0, 0, 640, 480), 0.01);
   // Both game-over pictures against their references.
   EXPECT_EQ(Compare(3000, "gameover_dive"), "");
   EXPECT_EQ(Compare(3250, "gameover_overlay"), "");
-  Image title = Shot(3510);
+  Picture title = Shot(3510);
   EXPECT_GT(Lit(title, 0, 0, 640, 480), 0.9);
   EXPECT_EQ(Share(title, 585, 85, 600, 275, Liquid), 0.0);  // no HUD
 }
@@ -196,7 +182,7 @@ TEST_F(Road, DISABLED_LongFlightReachesTheMidStageDialogue) {
   for (int f = 1400; f < 11800; f += 600)
     journal += std::to_string(f) + " key A down\n" + std::to_string(f + 120) + " key A up\n";
   ASSERT_EQ(Run(journal, 11760, "11400,11750"), 0) << output_;
-  Image flight = Shot(11400), dialogue = Shot(11750);
+  Picture flight = Shot(11400), dialogue = Shot(11750);
   // Still in flight with energy left; then the dialogue box over the flight, the HUD gone.
   EXPECT_GT(Share(flight, 585, 85, 600, 275, Liquid), 0.1);
   EXPECT_LT(Share(flight, 120, 380, 520, 440, BoxFill), 0.1);

@@ -14,15 +14,14 @@
 
 #include "plat.h"
 #include "shell/scene_flow.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
 class ListFile {
  public:
   explicit ListFile(const std::string& bytes) {
-    char tmpl[] = "/tmp/script-list-test-XXXXXX";
-    if (mkdtemp(tmpl)) dir_ = tmpl;
-    std::string path = dir_ + "/script.list";
+    std::string path = dir_.str() + "/script.list";
     std::ofstream(path, std::ios::binary) << bytes;
     g_ScriptListFile = fopen(path.c_str(), "r");
     ResetScriptProgress();
@@ -30,12 +29,10 @@ class ListFile {
   ~ListFile() {
     if (g_ScriptListFile) fclose(g_ScriptListFile);
     g_ScriptListFile = nullptr;
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
  private:
-  std::string dir_;
+  testsupport::TempFolder dir_{"script-list"};
 };
 
 struct Entry {

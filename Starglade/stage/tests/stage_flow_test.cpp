@@ -23,6 +23,7 @@
 #include "stage/stage_types.h"
 #include "toolkit/toolkit.h"
 #include "game_devices.h"
+#include "testsupport/temp_folder.h"
 
 // The entry's globals (win_main.cpp), which this test stands in for.
 InitAppSettings* g_AppSettings = nullptr;
@@ -45,7 +46,7 @@ FakeScripter g_Fake;
 class StageFlow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    OpenGameDevices(&devices_, "stageflowtest");
+    OpenGameDevices(&devices_);
     window_ = devices_.window;
     d3d_ = devices_.d3d;
     dev_ = devices_.device;
@@ -242,11 +243,10 @@ TEST_F(StageFlow, GameOverOverlayEndsTheStageForTheFirstStage) {
 
 TEST_F(StageFlow, MissingStageFileStillRuns) {
   // A copy of the run folder without the first stage's file.
-  char pattern[] = "/tmp/stage_missing_file_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
   namespace fs = std::filesystem;
-  const fs::path copy = pattern;
-  fs::copy(STARGLADE_RUN_DIR, copy, fs::copy_options::recursive);
+  testsupport::TempFolder folder("stage-flow");
+  const fs::path copy = folder / "run";
+  testsupport::CopyDemoData(copy);
   ASSERT_TRUE(fs::remove(copy / "DATA/stage1.txt"));
   ASSERT_TRUE(SetCurrentDirectoryA(copy.c_str()));
   plat::ClearBoxLog();
@@ -267,16 +267,14 @@ TEST_F(StageFlow, MissingStageFileStillRuns) {
   ReleaseStage();
   EXPECT_EQ(g_StageIndex, 1);
   SetCurrentDirectoryA(saved_.c_str());
-  fs::remove_all(copy);
 }
 
 TEST_F(StageFlow, AMissingTextureKeepsItsSlotAndTheLaterIds) {
   // A copy of the run folder with one early image taken away.
-  char pattern[] = "/tmp/stage_missing_texture_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
   namespace fs = std::filesystem;
-  const fs::path copy = pattern;
-  fs::copy(STARGLADE_RUN_DIR, copy, fs::copy_options::recursive);
+  testsupport::TempFolder folder("stage-flow");
+  const fs::path copy = folder / "run";
+  testsupport::CopyDemoData(copy);
   constexpr int kGone = 2;
   ASSERT_TRUE(fs::remove(copy / "DATA/bitmap" / kStageTextureFiles[kGone]));
   ASSERT_TRUE(SetCurrentDirectoryA(copy.c_str()));
@@ -300,7 +298,6 @@ TEST_F(StageFlow, AMissingTextureKeepsItsSlotAndTheLaterIds) {
   EXPECT_EQ(g_StageState.state, kStagePlay);
   ReleaseStage();
   SetCurrentDirectoryA(saved_.c_str());
-  fs::remove_all(copy);
 }
 
 }  // namespace

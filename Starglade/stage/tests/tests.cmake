@@ -17,7 +17,7 @@ starglade_add_gtest(stage_pieces_tests GAME_CODE
             ${STARGLADE_STAGE_DIR}/stage_globals.cpp
             ${STARGLADE_STAGE_DIR}/stage_resources.cpp
             ${STARGLADE_STAGE_DIR}/../shell/scene_flow_list.cpp
-    LIBS StargladeToolkit StargladeShell Scripter Platform)
+    LIBS StargladeToolkit StargladeShell Scripter Platform TestSupport)
 if(TARGET stage_pieces_tests)
   target_include_directories(stage_pieces_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
       ${STARGLADE_TOOLKIT_TESTS_DIR} ${STARGLADE_STAGE_DIR}/.. ${CMAKE_SOURCE_DIR}/include)
@@ -33,9 +33,8 @@ foreach(lib IN LISTS STARGLADE_ROAD_LIBS ITEMS tools/demodata)
 endforeach()
 
 if(STARGLADE_ROAD_READY)
-  find_package(PNG REQUIRED)
   starglade_add_gtest(stage_road_tests SOURCES ${STARGLADE_STAGE_TESTS}/road_test.cpp
-      LIBS PNG::PNG)
+      LIBS TestSupport)
   if(TARGET stage_road_tests)
     add_dependencies(stage_road_tests Starglade demodata_run)
     target_include_directories(stage_road_tests PRIVATE ${CMAKE_SOURCE_DIR}/Starglade/tests/support)
@@ -52,7 +51,7 @@ if(STARGLADE_ROAD_READY)
       SOURCES ${STARGLADE_STAGE_TESTS}/virtual_clock.cpp ${STARGLADE_STAGE_TESTS}/stage_flow_test.cpp
               ${STARGLADE_STAGE_TESTS}/game_devices.cpp
       LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
-           StargladeToolkit ${STARGLADE_ROAD_LIBS} Platform)
+           StargladeToolkit ${STARGLADE_ROAD_LIBS} Platform TestSupport)
   if(TARGET stage_flow_tests)
     add_dependencies(stage_flow_tests demodata_run)
     target_include_directories(stage_flow_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal)

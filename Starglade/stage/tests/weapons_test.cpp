@@ -230,11 +230,7 @@ class MeshTargetTest : public tktest::DeviceTest {
     world_.TearDown();
     DeviceTest::TearDown();
   }
-  struct W : World {
-    void TestBody() override {}
-    using World::SetUp;
-    using World::TearDown;
-  } world_;
+  WorldParts world_;
   CXMesh cube_;
 };
 

@@ -13,8 +13,7 @@ target_link_libraries(starglade_walk PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,Starg
 
 # Long (the whole game under the virtual clock, minutes on a software renderer): it starts
 # first so that the other tests run beside it.
-find_package(PNG REQUIRED)
-starglade_add_gtest(walk_tests SOURCES ${STARGLADE_WALK_DIR}/walk_test.cpp LIBS PNG::PNG
+starglade_add_gtest(walk_tests SOURCES ${STARGLADE_WALK_DIR}/walk_test.cpp LIBS TestSupport
     TIMEOUT 2400 COST 100000)
 if(TARGET walk_tests)
   add_dependencies(walk_tests starglade_walk)

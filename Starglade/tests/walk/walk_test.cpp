@@ -4,7 +4,6 @@
 // second game and checks it starts as fresh as the first. The test reads the autopilot's
 // report and the pictures it asked for.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +16,18 @@
 #include <vector>
 
 #include "screen_picture.h"
+#include "testsupport/child_process.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using screen::BoxFill;
-using screen::Image;
+using testsupport::Picture;
 using screen::Liquid;
-using screen::ReadPng;
+using testsupport::ReadPicture;
 using screen::Share;
 
 bool NotBlack(uint32_t c) { return c != 0; }
@@ -70,47 +72,33 @@ std::vector<Report> ParseReports(const std::string& text, std::vector<std::strin
 
 class Walk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/starglade-walk-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::permissions(dir_, fs::perms::owner_all);  // the runtime folder of the single instance
-  }
-  void TearDown() override {
-    // The pictures stay for a look when the walk failed.
-    if (!HasFailure()) {
-      std::error_code ec;
-      fs::remove_all(dir_, ec);
-    } else {
-      fprintf(stderr, "the walk's pictures and report are in %s\n", dir_.c_str());
-    }
-  }
+  // The pictures stay for a look when the walk failed.
+  void SetUp() override { folder_.KeepOnFailure(); }
 
   int Run(int frames) {
-    std::ostringstream cmd;
-    cmd << "cd '" << STARGLADE_RUN_DIR << "' && env XDG_RUNTIME_DIR='" << dir_ << "' "
-        // The longest test: it runs on beside the others and then alone, so the renderer
-        // may take a few more threads than the rest.
-        << "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy STARGLADE_BOXES=log LP_NUM_THREADS=6 "
-        << "STARGLADE_CLOCK=virtual STARGLADE_FRAMES=" << frames << " STARGLADE_SHOTS='" << dir_
-        << "/shots' '" << STARGLADE_WALK_EXE << "' > '" << dir_ << "/report.txt' 2>&1";
-    int status = std::system(cmd.str().c_str());
-    std::ifstream in(dir_ + "/report.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    output_ = ss.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // dir_ is the runtime folder of the single instance.
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_WALK_EXE, testsupport::DemoRunFolder(), dir_);
+    // The longest test: it runs on beside the others and then alone, so the renderer may
+    // take a few more threads than the rest.
+    o.env.push_back("LP_NUM_THREADS=6");
+    o.env.push_back("STARGLADE_FRAMES=" + std::to_string(frames));
+    o.env.push_back("STARGLADE_SHOTS=" + dir_ + "/shots");
+    o.timeoutSeconds = 2300;
+    testsupport::ChildResult r = testsupport::RunChild(o);
+    output_ = r.err + r.out;
+    return r.exitCode;
   }
-  Image Shot(long reportFrame) {
+  Picture Shot(long reportFrame) {
     // A shot asked for after frame F is the picture of frame F + 1.
     char name[40];
     snprintf(name, sizeof name, "/shots/frame-%06ld.png", reportFrame + 1);
-    Image im;
-    EXPECT_TRUE(ReadPng(dir_ + name, &im)) << name;
+    Picture im;
+    EXPECT_TRUE(ReadPicture(dir_ + name, &im)) << name;
     return im;
   }
 
-  std::string dir_;
+  testsupport::TempFolder folder_{"walk"};
+  const std::string dir_ = folder_.str();
   std::string output_;
 };
 
@@ -193,7 +181,7 @@ TEST_F(Walk, TheWholeGameFromTheLogoBackToTheTitleThenASecondGameStartsFresh) {
   for (const Report& r : reports) {
     if (r.what != "shot") continue;
     ++seen[r.word];
-    Image im = Shot(r.frame);
+    Picture im = Shot(r.frame);
     if (im.width != 640 || im.height != 480) {
       ADD_FAILURE() << r.word << " at " << r.frame << ": no 640 x 480 picture";
       continue;
@@ -249,7 +237,7 @@ TEST_F(Walk, TheWholeGameFromTheLogoBackToTheTitleThenASecondGameStartsFresh) {
     }
     char file[40];
     snprintf(file, sizeof file, "/shots/frame-%06ld.png", it->second + 1);
-    EXPECT_EQ(screen::CompareWithReference(dir_ + file, STARGLADE_WALK_REFS, name, dir_,
+    EXPECT_EQ(testsupport::CompareWithReference(dir_ + file, STARGLADE_WALK_REFS, name, dir_,
                                            "STARGLADE_WALK_NEW_REFS"),
               "")
         << "frame " << it->second + 1;

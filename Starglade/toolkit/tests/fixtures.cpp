@@ -9,28 +9,14 @@
 
 namespace tktest {
 
-TempDir::TempDir() {
-  char tmpl[] = "/tmp/toolkit-test-XXXXXX";
-  if (mkdtemp(tmpl)) path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
 std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
   return Write(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 std::string TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  std::string p = path_ + "/" + name;
+  std::string p = str() + "/" + name;
   std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-  FILE* f = fopen(p.c_str(), "wb");
-  if (f) {
-    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
+  testsupport::WriteWithFopen(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return p;
 }
 
@@ -44,8 +30,6 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   Put16(v, x & 0xFFFF);
   Put16(v, x >> 16);
 }
-
-LRESULT WINAPI Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 }  // namespace
 
@@ -182,64 +166,17 @@ D3DXMATRIX Translation(float x, float y, float z) {
 }
 
 D3DPRESENT_PARAMETERS DeviceTest::PresentParameters() const {
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = width_;
-  pp.BackBufferHeight = height_;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D16;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  return pp;
+  testsupport::DeviceOptions o;
+  o.width = width_;
+  o.height = height_;
+  return testsupport::PresentParameters(o);
 }
 
 void DeviceTest::SetUp() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Proc;
-    wc.lpszClassName = "toolkittest";
-    RegisterClassExA(&wc);
-    registered = true;
-  }
-  window_ = CreateWindowExA(0, "toolkittest", "toolkit", WS_OVERLAPPEDWINDOW, 0, 0, width_, height_,
-                            nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window_, nullptr);
-  d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-  ASSERT_NE(d3d_, nullptr);
-  D3DPRESENT_PARAMETERS pp = PresentParameters();
-  ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                               D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_),
-            D3D_OK);
+  options_.width = width_;
+  options_.height = height_;
+  OpenDevice();
   ClearBoxes();
-}
-
-void DeviceTest::TearDown() {
-  if (dev_) dev_->Release();
-  if (d3d_) d3d_->Release();
-  if (window_) DestroyWindow(window_);
-}
-
-std::vector<uint32_t> DeviceTest::ReadBack() {
-  IDirect3DSurface9* bb = nullptr;
-  std::vector<uint32_t> out(size_t(width_) * height_);
-  if (FAILED(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb))) {
-    ADD_FAILURE() << "GetBackBuffer";
-    return out;
-  }
-  D3DLOCKED_RECT lr{};
-  if (SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-    for (UINT y = 0; y < height_; ++y)
-      memcpy(&out[size_t(y) * width_], static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch,
-             width_ * 4);
-    bb->UnlockRect();
-  } else {
-    ADD_FAILURE() << "LockRect on the back buffer";
-  }
-  bb->Release();
-  return out;
 }
 
 void DeviceTest::PlainState() {
@@ -279,11 +216,7 @@ void DeviceTest::LookFromFront(float dist) {
 
 int Channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
 
-bool Near(uint32_t a, uint32_t e, int tol) {
-  for (int s = 0; s < 32; s += 8)
-    if (std::abs(Channel(a, s) - Channel(e, s)) > tol) return false;
-  return true;
-}
+bool Near(uint32_t a, uint32_t e, int tol) { return bool(testsupport::Near(a, e, tol)); }
 
 std::vector<std::string> Boxes() {
   std::vector<std::string> out;

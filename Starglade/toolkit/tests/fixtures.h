@@ -1,5 +1,5 @@
-// Shared pieces of the toolkit tests: a real device on the offscreen driver with a lockable
-// back buffer, a temporary folder of the test's own, and small file writers (BMP images,
+// Shared pieces of the toolkit tests: the offscreen device of the test-support library, a
+// temporary folder of the test's own, and small file writers (BMP images,
 // text .x meshes, model-tree files).
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
+#include "testsupport/offscreen_device.h"
+#include "testsupport/temp_folder.h"
 
 #include <cstdint>
 #include <string>
@@ -14,17 +16,14 @@
 
 namespace tktest {
 
-// A temporary folder, removed with everything in it when the object goes.
-class TempDir {
+// A temporary folder (the test-support library's), removed with everything in it when the
+// object goes. Its files are written with the game's fopen, folders made on the way.
+class TempDir : public testsupport::TempFolder {
  public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
+  TempDir() : TempFolder("toolkit") {}
+  std::string path() const { return str(); }
   std::string Write(const std::string& name, const std::string& bytes) const;
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
- private:
-  std::string path_;
 };
 
 // A 24-bit BMP of width x height with the pixel colours (0xRRGGBB, rows top-down).
@@ -56,14 +55,11 @@ std::vector<uint8_t> Mdf(const std::vector<MdfNode>& nodes);
 D3DXMATRIX Identity();
 D3DXMATRIX Translation(float x, float y, float z);
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public testsupport::OffscreenDeviceTest {
  protected:
+  DeviceTest() { releaseCheck_ = false; }
   void SetUp() override;
-  void TearDown() override;
 
-  // The back buffer as 0xAARRGGBB words, rows top-down.
-  std::vector<uint32_t> ReadBack();
-  uint32_t Pixel(int x, int y) { return ReadBack()[size_t(y) * width_ + x]; }
   // The game's start-up state (alpha blending, texture times diffuse, depth test, no
   // culling, light 0 directional along (-5, -5, 1)) with lighting off.
   void PlainState();
@@ -72,11 +68,9 @@ class DeviceTest : public ::testing::Test {
   // What the device was created with (and what a test resets it with).
   D3DPRESENT_PARAMETERS PresentParameters() const;
 
+  // The back buffer's size; a derived fixture may change it in its constructor.
   UINT width_ = 160;
   UINT height_ = 120;
-  HWND window_ = nullptr;
-  IDirect3D9* d3d_ = nullptr;
-  IDirect3DDevice9* dev_ = nullptr;
   TempDir dir_;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fixtures.h"
+#include "testsupport/temp_folder.h"
 #include "toolkit/toolkit.h"
 
 using namespace tktest;
@@ -14,10 +15,8 @@ namespace {
 // The test driver reads its settings once, on first use: they are set before main runs.
 std::string g_shots;
 const bool g_driverSet = [] {
-  char tmpl[] = "/tmp/toolkit-shots-XXXXXX";
-  if (!mkdtemp(tmpl)) return false;
-  g_shots = tmpl;
-  setenv("STARGLADE_SHOTS", tmpl, 1);
+  g_shots = (testsupport::ProcessFolder() / "shots").string();
+  setenv("STARGLADE_SHOTS", g_shots.c_str(), 1);
   setenv("STARGLADE_SHOT_EVERY", "1", 1);
   return true;
 }();

@@ -10,7 +10,7 @@ starglade_add_gtest(toolkit_tests GAME_CODE
             ${STARGLADE_TOOLKIT_TESTS}/sprite_queue_test.cpp
             ${STARGLADE_TOOLKIT_TESTS}/render_test.cpp
             ${STARGLADE_TOOLKIT_TESTS}/fixtures.cpp
-    LIBS StargladeToolkit)
+    LIBS StargladeToolkit TestSupport)
 if(TARGET toolkit_tests)
   target_include_directories(toolkit_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal)
 endif()
@@ -18,7 +18,7 @@ endif()
 # A frame of the demo data saved as a picture (needs the generated run folder).
 starglade_add_gtest(toolkit_picture_tests GAME_CODE
     SOURCES ${STARGLADE_TOOLKIT_TESTS}/picture_test.cpp ${STARGLADE_TOOLKIT_TESTS}/fixtures.cpp
-    LIBS StargladeToolkit)
+    LIBS StargladeToolkit TestSupport)
 if(TARGET toolkit_picture_tests)
   target_include_directories(toolkit_picture_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal)
   # The generator's target is defined after this file is read.

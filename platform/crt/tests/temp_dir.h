@@ -1,36 +1,19 @@
-// A temporary folder of the test's own, removed with everything in it at the end.
+// A temporary folder of the test's own (the test-support library's), removed with everything
+// in it at the end. Its files are written with the caller's own fopen: in a test built as game
+// code that is the wrapped one, so a code-page-932 name is written as the game would open it.
 #pragma once
 
-#include <ftw.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
-class TempDir {
+#include "testsupport/temp_folder.h"
+
+class TempDir : public testsupport::TempFolder {
  public:
-  TempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/starglade-test-XXXXXX";
-    path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TempDir() {
-    if (!path_.empty())
-      nftw(path_.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); },
-           16, FTW_DEPTH | FTW_PHYS);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string path() const { return str(); }
+  std::string operator/(const std::string& name) const { return str() + "/" + name; }
 
   // Writes bytes exactly as given (no newline translation).
   bool Write(const std::string& name, const std::string& bytes) const {
-    FILE* f = ::fopen((*this / name).c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
+    return testsupport::WriteWithFopen(*this / name, bytes);
   }
-
- private:
-  std::string path_;
 };

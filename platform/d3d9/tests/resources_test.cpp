@@ -383,7 +383,7 @@ TEST_F(ResourceTest, CreationChecksItsArguments) {
       << "one device at a time";
   Close();
   RegisterClassExA(nullptr);  // harmless; keeps the class registered by Open
-  window_ = CreateWindowExA(0, "d3d9test", "t", 0, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
+  window_ = CreateWindowExA(0, testsupport::kWindowClass, "t", 0, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
   d3d_ = Direct3DCreate9(31);  // the game's SDK version
   ASSERT_NE(d3d_, nullptr);
   EXPECT_EQ(Direct3DCreate9(7), nullptr);

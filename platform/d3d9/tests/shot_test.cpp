@@ -1,41 +1,24 @@
 // What Present shows, read back through the test driver's screenshots: the picture is the
 // back buffer at its own size, upright, with the clears and draws of the frame.
-#include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "d3d9_fixture.h"
 #include "plat.h"
+#include "testsupport/temp_folder.h"
+#include "testsupport/picture.h"
 
 namespace d3d9test {
 namespace {
 
 // The driver reads its switches once, on first use: set them before anything runs.
 std::string g_shotDir = [] {
-  char tmpl[] = "/tmp/d3d9-shots-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  std::string d = dir ? dir : "";
+  std::string d = (testsupport::ProcessFolder() / "shots").string();
   setenv("STARGLADE_SHOTS", d.c_str(), 1);
   setenv("STARGLADE_SHOT_EVERY", "1", 1);
   setenv("STARGLADE_CLOCK", "virtual", 1);
   return d;
 }();
-
-std::vector<uint32_t> LoadShot(const std::string& path, UINT* w, UINT* h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  std::vector<uint32_t> argb;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return argb;
-  image.format = PNG_FORMAT_BGRA;  // little-endian words read 0xAARRGGBB
-  argb.resize(size_t(image.width) * image.height);
-  if (!png_image_finish_read(&image, nullptr, argb.data(), 0, nullptr)) argb.clear();
-  *w = image.width;
-  *h = image.height;
-  return argb;
-}
 
 using ShotTest = DeviceTest;
 
@@ -54,13 +37,10 @@ TEST_F(ShotTest, PresentWritesTheFrameUpright) {
   dev_->EndScene();
   uint64_t frame = plat::FrameCount() + 1;
   ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-  char name[32];
-  snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frame));
-  UINT w = 0, h = 0;
-  std::vector<uint32_t> px = LoadShot(g_shotDir + name, &w, &h);
-  ASSERT_EQ(w, 40u);
-  ASSERT_EQ(h, 30u);
-  auto at = [&](int x, int y) { return px[y * w + x] & 0xFFFFFF; };
+  testsupport::Picture shot = testsupport::ReadPicture(g_shotDir + "/" + testsupport::ShotName(int(frame)));
+  ASSERT_EQ(shot.width, 40);
+  ASSERT_EQ(shot.height, 30);
+  auto at = [&](int x, int y) { return shot.At(x, y); };
   EXPECT_EQ(at(0, 0), 0x000080u);
   EXPECT_EQ(at(19, 10), 0x000080u);
   EXPECT_EQ(at(20, 9), 0x000080u);
@@ -68,8 +48,6 @@ TEST_F(ShotTest, PresentWritesTheFrameUpright) {
   EXPECT_EQ(at(23, 13), 0xFF0000u);
   EXPECT_EQ(at(24, 13), 0x00FF00u);
   EXPECT_EQ(at(39, 29), 0x00FF00u);
-  remove((g_shotDir + name).c_str());
-  rmdir(g_shotDir.c_str());
 }
 
 }  // namespace

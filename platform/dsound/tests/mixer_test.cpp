@@ -4,42 +4,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dsound.h"
 #include "dsound/mixer.h"
 #include "plat.h"
+#include "testsupport/audio_capture.h"
 #include "winbase.h"
 
 namespace {
 
-// The driver reads its switches once: set them before anything asks.
-std::string g_capturePath = [] {
-  char dir[] = "/tmp/dsound_test_XXXXXX";
-  std::string path = std::string(mkdtemp(dir)) + "/out.wav";
-  setenv("STARGLADE_CLOCK", "virtual", 1);
-  setenv("STARGLADE_AUDIO_OUT", path.c_str(), 1);
-  return path;
-}();
-
-// The folder goes when the process ends.
-struct RemoveAtExit {
-  ~RemoveAtExit() { std::filesystem::remove_all(std::filesystem::path(g_capturePath).parent_path()); }
-} g_removeAtExit;
+// The driver reads its switches once: the virtual clock and the mixer's captured output are
+// set before anything asks.
+const std::string g_capturePath = testsupport::CaptureAudio(true);
 
 const HWND kWindow = reinterpret_cast<HWND>(0x10);
 
 // Every interleaved stereo sample captured so far, after checking the file's header.
 std::vector<int16_t> ReadCapture() {
-  dsmix::FlushCapture();
-  std::ifstream in(g_capturePath, std::ios::binary);
-  in.seekg(0, std::ios::end);
-  std::vector<char> bytes(size_t(std::max<std::streamoff>(0, in.tellg())));
-  in.seekg(0);
-  in.read(bytes.data(), std::streamsize(bytes.size()));
+  const std::vector<uint8_t> bytes = testsupport::CapturedWave();
   EXPECT_GE(bytes.size(), 44u);
   if (bytes.size() < 44) return {};
   uint32_t riff, data;
@@ -49,9 +33,7 @@ std::vector<int16_t> ReadCapture() {
   EXPECT_EQ(0, memcmp(bytes.data() + 8, "WAVEfmt ", 8));
   EXPECT_EQ(data, bytes.size() - 44);
   EXPECT_EQ(riff, data + 36);
-  std::vector<int16_t> s((bytes.size() - 44) / 2);
-  if (!s.empty()) memcpy(s.data(), bytes.data() + 44, s.size() * 2);
-  return s;
+  return testsupport::WaveSamples(bytes);
 }
 
 WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits) {

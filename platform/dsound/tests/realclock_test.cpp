@@ -5,13 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dsound.h"
 #include "dsound/mixer.h"
+#include "testsupport/audio_capture.h"
 #include "winbase.h"
 
 namespace {
@@ -19,30 +18,13 @@ namespace {
 // A sound card is not needed: SDL's dummy driver unless the environment names another.
 // Everything mixed goes to a capture file, read back by the test. The driver reads its
 // switches once: set them before anything asks.
-std::string g_capturePath = [] {
+const std::string g_capturePath = [] {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  char dir[] = "/tmp/dsound_realclock_XXXXXX";
-  std::string path = std::string(mkdtemp(dir)) + "/out.wav";
-  setenv("STARGLADE_AUDIO_OUT", path.c_str(), 1);
-  return path;
+  return testsupport::CaptureAudio(false);
 }();
 
-struct RemoveAtExit {
-  ~RemoveAtExit() { std::filesystem::remove_all(std::filesystem::path(g_capturePath).parent_path()); }
-} g_removeAtExit;
-
 // The captured stereo samples (after the 44-byte header).
-std::vector<int16_t> ReadCapture() {
-  dsmix::FlushCapture();
-  std::ifstream in(g_capturePath, std::ios::binary | std::ios::ate);
-  std::vector<char> bytes(size_t(std::max<std::streamoff>(0, in.tellg())));
-  in.seekg(0);
-  in.read(bytes.data(), std::streamsize(bytes.size()));
-  if (bytes.size() < 44) return {};
-  std::vector<int16_t> s((bytes.size() - 44) / 2);
-  if (!s.empty()) memcpy(s.data(), bytes.data() + 44, s.size() * 2);
-  return s;
-}
+std::vector<int16_t> ReadCapture() { return testsupport::CapturedSamples(); }
 
 // The one-shot's samples: never 0, so the capture shows where it starts.
 int16_t Sample(int i) { return int16_t(1000 + (i * 37) % 20000); }

@@ -1,7 +1,6 @@
 // One line of Japanese text drawn through GetTextMetricsA and GetGlyphOutlineA, placed as the
 // message layer places glyphs, and compared with a reference picture this code rendered.
 // STARGLADE_UPDATE_REFERENCE=1 rewrites the reference.
-#include <png.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -9,6 +8,8 @@
 #include <string>
 
 #include "gdi_test_util.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
@@ -41,40 +42,21 @@ std::vector<uint8_t> RenderLine(const char* utf8) {
   return grey;
 }
 
-bool WritePng(const std::string& path, const std::vector<uint8_t>& grey) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  img.width = kWidth;
-  img.height = kHeight;
-  img.format = PNG_FORMAT_GRAY;
-  return png_image_write_to_file(&img, path.c_str(), 0, grey.data(), kWidth, nullptr) != 0;
-}
-
-bool ReadPng(const std::string& path, std::vector<uint8_t>* grey) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-  img.format = PNG_FORMAT_GRAY;
-  if (img.width != unsigned(kWidth) || img.height != unsigned(kHeight)) {
-    png_image_free(&img);
-    return false;
-  }
-  grey->assign(kWidth * kHeight, 0);
-  return png_image_finish_read(&img, nullptr, grey->data(), kWidth, nullptr) != 0;
-}
-
 TEST(GdiPicture, JapaneseLineMatchesTheReference) {
   std::vector<uint8_t> actual = RenderLine("メッセージ表示：漢字とかな、ABC xyz。");
-  char dirTemplate[] = "/tmp/gdi-picture-XXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const std::string out = std::string(dirTemplate) + "/text-line.png";
-  ASSERT_TRUE(WritePng(out, actual));
+  // The picture rendered is kept for a look when the comparison fails.
+  testsupport::TempFolder folder("gdi-picture");
+  folder.KeepOnFailure();
+  const std::string out = (folder / "text-line.png").string();
+  const testsupport::Picture rendered{kWidth, kHeight, 1, actual};
+  ASSERT_TRUE(testsupport::WritePicture(out, rendered));
   if (getenv("STARGLADE_UPDATE_REFERENCE")) {
-    ASSERT_TRUE(WritePng(kReference, actual));
+    ASSERT_TRUE(testsupport::WritePicture(kReference, rendered));
   }
 
-  std::vector<uint8_t> expected;
-  ASSERT_TRUE(ReadPng(kReference, &expected)) << kReference;
+  testsupport::Picture reference = testsupport::ReadPicture(kReference, testsupport::Layout::Grey);
+  ASSERT_TRUE(reference.width == kWidth && reference.height == kHeight) << kReference;
+  const std::vector<uint8_t>& expected = reference.bytes;
   // Small differences between FreeType versions' anti-aliasing are tolerated; a glyph in
   // the wrong place, at another size or missing is not.
   double sum = 0;
@@ -87,10 +69,6 @@ TEST(GdiPicture, JapaneseLineMatchesTheReference) {
   const double mean = sum / actual.size();
   EXPECT_LT(mean, 3.0) << "rendered: " << out << ", reference: " << kReference;
   EXPECT_LT(far, int(actual.size() / 200)) << "rendered: " << out;
-  if (!HasFailure()) {
-    remove(out.c_str());
-    rmdir(dirTemplate);
-  }
 }
 
 }  // namespace

@@ -2,15 +2,29 @@
 // variables, and its report shows frames, clock, journal replay and screenshots.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
-#include "run_game.h"
+#include "testsupport/child_process.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
+
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+using GameRun = testsupport::ChildResult;
+
+// The driver's test game with the given variables and arguments.
+GameRun RunGame(const std::vector<std::string>& env, const std::vector<std::string>& args = {}) {
+  testsupport::ChildOptions o;
+  o.program = STARGLADE_DRIVER_GAME;
+  o.args = args;
+  o.env = env;
+  return testsupport::RunChild(o);
+}
 
 std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
   std::vector<std::string> out;
@@ -58,7 +72,8 @@ TEST(Driver, VirtualClockStepsOneSixtiethPerFrameAndQuitsAfterTheLast) {
 }
 
 TEST(Driver, JournalClockRateRunsTheVirtualClockFasterFromItsFrame) {
-  std::string dir = MakeTempDir();
+  TempFolder folder("driver");
+  std::string dir = folder.str();
   WriteFile(dir + "/fast.txt", "2 clock rate 60\n4 clock rate 1\n");
   GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=6",
                          "STARGLADE_INPUT=" + dir + "/fast.txt"});
@@ -86,7 +101,8 @@ TEST(Driver, RealClockRunEndsAfterItsFrames) {
 }
 
 TEST(Driver, JournalKeysReachKeyTableAndWindowAtTheirFrame) {
-  std::string dir = MakeTempDir();
+  TempFolder folder("driver");
+  std::string dir = folder.str();
   WriteFile(dir + "/keys.txt",
             "# a journal\n"
             "0 key SPACE down\n"
@@ -116,7 +132,8 @@ TEST(Driver, JournalKeysReachKeyTableAndWindowAtTheirFrame) {
 }
 
 TEST(Driver, JournalJoystickLines) {
-  std::string dir = MakeTempDir();
+  TempFolder folder("driver");
+  std::string dir = folder.str();
   WriteFile(dir + "/joy.txt",
             "0 joy axis 1 -32768\n"
             "3 joy button 2 down\n"
@@ -134,7 +151,8 @@ TEST(Driver, JournalJoystickLines) {
 }
 
 TEST(Driver, MalformedJournalStopsBeforeTheGameStarts) {
-  std::string dir = MakeTempDir();
+  TempFolder folder("driver");
+  std::string dir = folder.str();
   WriteFile(dir + "/bad.txt", "# fine\n1 key A down\n3 key NOSUCHKEY down\n");
   GameRun run = RunGame({"STARGLADE_INPUT=" + dir + "/bad.txt"});
   EXPECT_NE(run.exitCode, 0);
@@ -148,42 +166,27 @@ TEST(Driver, MalformedJournalStopsBeforeTheGameStarts) {
   EXPECT_TRUE(Lines(missing.out, "start").empty());
 }
 
-struct Picture {
-  unsigned width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::string& path, Picture* out) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out->width = image.width;
-  out->height = image.height;
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
-
 TEST(Driver, ScreenshotsOfChosenFrames) {
-  std::string dir = MakeTempDir() + "/shots/deeper";  // made as needed
+  TempFolder folder("driver");
+  std::string dir = folder.str() + "/shots/deeper";  // made as needed
   GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=5", "STARGLADE_SHOTS=" + dir,
                          "STARGLADE_SHOT_FRAMES=2,4"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"frame-000002.png", "frame-000004.png"}));
-  Picture p;
-  ASSERT_TRUE(ReadPng(dir + "/frame-000004.png", &p));
-  ASSERT_EQ(p.width, 4u);
-  ASSERT_EQ(p.height, 2u);
+  testsupport::Picture p;
+  ASSERT_TRUE(testsupport::ReadPicture(dir + "/frame-000004.png", &p));
+  ASSERT_EQ(p.width, 4);
+  ASSERT_EQ(p.height, 2);
   // Frame 4's picture: top row (4, 251, 0), bottom row blue; top-down, alpha dropped.
-  EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + 3),
+  EXPECT_EQ(std::vector<uint8_t>(p.bytes.begin(), p.bytes.begin() + 3),
             (std::vector<uint8_t>{4, 251, 0}));
-  EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin() + 12, p.rgb.begin() + 15),
+  EXPECT_EQ(std::vector<uint8_t>(p.bytes.begin() + 12, p.bytes.begin() + 15),
             (std::vector<uint8_t>{0, 0, 255}));
 }
 
 TEST(Driver, ScreenshotEveryKthFrame) {
-  std::string dir = MakeTempDir();
+  TempFolder folder("driver");
+  std::string dir = folder.str();
   GameRun run = RunGame({"STARGLADE_CLOCK=virtual", "STARGLADE_FRAMES=7", "STARGLADE_SHOTS=" + dir,
                          "STARGLADE_SHOT_EVERY=3"});
   EXPECT_EQ(run.exitCode, 0) << run.err;

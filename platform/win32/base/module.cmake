@@ -15,7 +15,7 @@ starglade_add_gtest(base_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sync_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/profile_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/directory_test.cpp
-    LIBS Platform)
+    LIBS Platform TestSupport)
 starglade_add_gtest(base_clock_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/virtual_clock_test.cpp
     LIBS Platform)
@@ -29,7 +29,7 @@ if(STARGLADE_TESTS)
 endif()
 starglade_add_gtest(base_instance_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/instance_test.cpp
-    LIBS Platform)
+    LIBS Platform TestSupport)
 if(TARGET base_instance_tests)
   add_dependencies(base_instance_tests instance_helper)
   target_include_directories(base_instance_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

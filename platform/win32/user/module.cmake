@@ -20,7 +20,7 @@ starglade_add_gtest(user_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/window_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/boxes_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/icons_test.cpp
-    LIBS Platform PkgConfig::SDL2 PNG::PNG)
+    LIBS Platform TestSupport PkgConfig::SDL2 PNG::PNG)
 if(TARGET user_tests)
   target_include_directories(user_tests PRIVATE ${STARGLADE_PLATFORM_INTERNAL})
 endif()

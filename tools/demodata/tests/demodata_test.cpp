@@ -23,6 +23,8 @@
 
 #include "catalog.hpp"
 
+#include "testsupport/temp_folder.h"
+
 namespace {
 
 std::string ReadAll(const std::string& path) {
@@ -54,20 +56,9 @@ void ListTree(const std::string& root, const std::string& rel, std::map<std::str
   closedir(d);
 }
 
-std::string MakeTempDir() {
-  char tmpl[] = "/tmp/demodata_test_XXXXXX";
-  char* d = mkdtemp(tmpl);
-  return d ? d : "";
-}
-
 int RunGenerator(const std::string& dir) {
   std::string cmd = std::string("\"") + DEMODATA_EXE + "\" \"" + dir + "\" >/dev/null";
   return std::system(cmd.c_str());
-}
-
-void RemoveTree(const std::string& dir) {
-  nftw(dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return std::remove(p); }, 16,
-       FTW_DEPTH | FTW_PHYS);
 }
 
 // The checks read the tree that the build wrote into the run folder, where the game runs.
@@ -345,7 +336,8 @@ std::vector<ListEntry> ScriptList() {
 // ---- tests ----
 
 TEST(DemoData, TwoRunsWriteIdenticalTrees) {
-  std::string a = MakeTempDir(), b = MakeTempDir();
+  testsupport::TempFolder folderA("demodata"), folderB("demodata");
+  const std::string a = folderA.str(), b = folderB.str();
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   ASSERT_EQ(RunGenerator(a), 0);
@@ -353,8 +345,6 @@ TEST(DemoData, TwoRunsWriteIdenticalTrees) {
   std::map<std::string, std::string> ta, tb;
   ListTree(a, "", ta);
   ListTree(b, "", tb);
-  RemoveTree(a);
-  RemoveTree(b);
   EXPECT_GT(ta.size(), 200u);
   ASSERT_EQ(ta.size(), tb.size());
   for (const auto& [path, bytes] : ta) {

@@ -176,7 +176,7 @@ class GameLoaders : public layertest::LayerDeviceTest {
       dev_->SetRenderState(D3DRS_LIGHTING, name == "scrap.mdf" ? FALSE : TRUE);  // as drawn
       tree->Draw(&tree->root, dev_);
       dev_->EndScene();
-      layertest::WritePng(folder + "/" + name + "-" + std::to_string(v + 1) + ".png", width_, height_,
+      testsupport::WriteArgbPng(folder + "/" + name + "-" + std::to_string(v + 1) + ".png", width_, height_,
                           ReadBack());
     }
     dev_->SetDepthStencilSurface(nullptr);
@@ -339,7 +339,7 @@ TEST_F(GameLoaders, EveryListedScriptRunsToItsEnd) {
       Frame([&] { result = s->UpdateScript(s); });
       const bool waiting = result == 0 || (result & 0x0F) == 2;
       if (waiting && waitedFor == 0 && shots)  // what the player reads at each wait
-        layertest::WritePng(std::string(shots) + "/" + Base(path) + "-" + std::to_string(++waits) + ".png",
+        testsupport::WriteArgbPng(std::string(shots) + "/" + Base(path) + "-" + std::to_string(++waits) + ".png",
                             width_, height_, ReadBack());
       waitedFor = waiting ? waitedFor + 1 : 0;
       if (waitedFor == 8) {

@@ -2,79 +2,28 @@
 // of the run folder of its own, headless, on the virtual clock, driven by an input journal;
 // its screenshots are compared with reference pictures, its message boxes read from stderr.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <png.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "testsupport/child_process.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Picture {
-  unsigned width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  bool empty() const { return rgb.empty(); }
-};
-
-Picture ReadPng(const fs::path& file) {
-  Picture p;
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str())) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return Picture{};
-  p.width = image.width;
-  p.height = image.height;
-  return p;
-}
-
-// The share of pixels that differ from the reference by more than 48 in some channel, and
-// the mean difference; software rendering may move an edge by a pixel, nothing more.
-::testing::AssertionResult LooksLike(const Picture& shot, const char* refName) {
-  fs::path ref = fs::path(STARGLADE_SCENES_REFS) / refName;
-  Picture r = ReadPng(ref);
-  if (r.empty()) return ::testing::AssertionFailure() << "no reference " << ref;
-  if (shot.empty()) return ::testing::AssertionFailure() << "no screenshot for " << refName;
-  if (r.width != shot.width || r.height != shot.height)
-    return ::testing::AssertionFailure() << "size differs from " << refName;
-  size_t off = 0;
-  double sum = 0;
-  const size_t n = size_t(r.width) * r.height;
-  for (size_t i = 0; i < n; ++i) {
-    int worst = 0;
-    for (int c = 0; c < 3; ++c) {
-      int d = std::abs(int(r.rgb[i * 3 + c]) - int(shot.rgb[i * 3 + c]));
-      worst = std::max(worst, d);
-      sum += d;
-    }
-    off += worst > 48;
-  }
-  double mean = sum / (3.0 * n);
-  if (off * 200 > n || mean > 2.0)
-    return ::testing::AssertionFailure() << refName << ": " << off << " pixels off, mean "
-                                         << mean;
-  return ::testing::AssertionSuccess();
-}
+using testsupport::Picture;
+using testsupport::ReadPicture;
 
 bool AllOf(const Picture& p, uint8_t value) {
-  return !p.empty() && std::all_of(p.rgb.begin(), p.rgb.end(), [&](uint8_t v) { return v == value; });
+  return !p.empty() && std::all_of(p.bytes.begin(), p.bytes.end(), [&](uint8_t v) { return v == value; });
 }
 
 // The mean colour of a rectangle, as r, g, b.
@@ -82,95 +31,42 @@ std::vector<double> Mean(const Picture& p, unsigned x0, unsigned y0, unsigned x1
   std::vector<double> m(3, 0.0);
   for (unsigned y = y0; y < y1; ++y)
     for (unsigned x = x0; x < x1; ++x)
-      for (int c = 0; c < 3; ++c) m[c] += p.rgb[(size_t(y) * p.width + x) * 3 + c];
+      for (int c = 0; c < 3; ++c) m[c] += p.bytes[(size_t(y) * p.width + x) * 3 + c];
   for (double& v : m) v /= double(x1 - x0) * (y1 - y0);
   return m;
 }
 
 class SceneRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/starglade-scenes-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::copy(STARGLADE_RUN_DIR, dir_ / "run", fs::copy_options::recursive);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { testsupport::CopyDemoData(dir_ / "run"); }
 
   void Journal(const std::string& text) { std::ofstream(dir_ / "journal.txt") << text; }
   void Remove(const char* file) { ASSERT_TRUE(fs::remove(dir_ / "run" / file)) << file; }
 
   // Runs the program to its end; the exit code (-1: stopped after a generous limit).
   int Run(std::vector<std::string> extra, const char* programPath = STARGLADE_SCENE_RUNNER) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      if (v.rfind("STARGLADE_", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0) continue;
-      env.push_back(v);
-    }
-    for (const char* v : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                          "STARGLADE_BOXES=log", "STARGLADE_CLOCK=virtual"})
-      env.push_back(v);
-    env.push_back("STARGLADE_SHOTS=" + (dir_ / "shots").string());
     // The game's single-instance lock lives in the runtime folder: one of the test's own.
-    fs::create_directory(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
-    env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "runtime").string());
+    testsupport::ChildOptions o = testsupport::GameRun(programPath, dir_ / "run", dir_ / "runtime");
+    o.env.push_back("STARGLADE_SHOTS=" + (dir_ / "shots").string());
     if (fs::exists(dir_ / "journal.txt"))
-      env.push_back("STARGLADE_INPUT=" + (dir_ / "journal.txt").string());
-    for (std::string& x : extra) env.push_back(x);
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
-    std::string program = programPath;
-    char* argv[] = {program.data(), nullptr};
-    std::string err = (dir_ / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    fs::path old = fs::current_path();
-    fs::current_path(dir_ / "run");
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    fs::current_path(old);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0);
-    if (rc != 0) return -1;
-
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(100);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > until) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::ifstream in(err);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    stderr_ = ss.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      o.env.push_back("STARGLADE_INPUT=" + (dir_ / "journal.txt").string());
+    o.env.insert(o.env.end(), extra.begin(), extra.end());
+    o.timeoutSeconds = 100;
+    testsupport::ChildResult r = testsupport::RunChild(o);
+    EXPECT_TRUE(r.started) << r.err;
+    stderr_ = r.err;
+    return r.exitCode;
   }
 
-  Picture Shot(int frame) {
-    char name[32];
-    snprintf(name, sizeof name, "frame-%06d.png", frame);
-    return ReadPng(dir_ / "shots" / name);
-  }
+  Picture Shot(int frame) { return ReadPicture(dir_ / "shots" / testsupport::ShotName(frame)); }
   // The screenshot of a frame against its reference. With STARGLADE_SCENES_NEW_REFS=1 the
   // shot becomes the reference instead (look at it before committing it).
   ::testing::AssertionResult Matches(int frame, const char* ref) {
-    char name[32];
-    snprintf(name, sizeof name, "frame-%06d.png", frame);
-    const char* renew = getenv("STARGLADE_SCENES_NEW_REFS");
-    if (renew && std::string(renew) == "1" && fs::exists(dir_ / "shots" / name))
-      fs::copy_file(dir_ / "shots" / name, fs::path(STARGLADE_SCENES_REFS) / ref,
-                    fs::copy_options::overwrite_existing);
-    return LooksLike(Shot(frame), ref);
+    std::string why = testsupport::CompareWithReference(
+        dir_ / "shots" / testsupport::ShotName(frame), STARGLADE_SCENES_REFS,
+        fs::path(ref).stem().string(), "", "STARGLADE_SCENES_NEW_REFS");
+    if (why.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << why;
   }
   // Lines of stderr that contain text (the repeat summaries of the box log not counted).
   int Lines(const std::string& text) const {
@@ -186,7 +82,8 @@ class SceneRunTest : public ::testing::Test {
     return at == std::string::npos ? "" : stderr_.substr(at + 9, stderr_.find('\n', at) - at - 9);
   }
 
-  fs::path dir_;
+  testsupport::TempFolder folder_{"scenes"};
+  const fs::path dir_ = folder_.path();
   std::string stderr_;
 };
 
@@ -303,14 +200,14 @@ TEST_F(SceneRunTest, AStageLostDuringItsDialogueLeavesNoneOfTheDialoguesLayersOn
   if (fs::exists(dir_ / "shots"))
     for (const auto& e : fs::directory_iterator(dir_ / "shots")) shots.push_back(e.path());
   ASSERT_EQ(shots.size(), 1u) << stderr_;
-  Picture title = ReadPng(shots[0]);
+  Picture title = ReadPicture(shots[0]);
   ASSERT_FALSE(title.empty());
   // Where the dialogue showed its face (the red-haired mechanic), the title's cool sky and
   // clouds only: no warm pixel.
   int warm = 0;
   for (unsigned y = 378; y < 442; ++y)
     for (unsigned x = 96; x < 160; ++x) {
-      const uint8_t* p = &title.rgb[(size_t(y) * title.width + x) * 3];
+      const uint8_t* p = &title.bytes[(size_t(y) * title.width + x) * 3];
       warm += p[0] > p[2] + 30;
     }
   EXPECT_EQ(warm, 0);

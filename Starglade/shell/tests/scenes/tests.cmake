@@ -23,16 +23,15 @@ if(STARGLADE_SCENES_READY)
               ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests/fixtures.cpp
               ${CMAKE_SOURCE_DIR}/Starglade/shell/layer_managers.cpp
       LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
-           StargladeToolkit Platform Lamintra Quillet Pickwen)
+           StargladeToolkit Platform Lamintra Quillet Pickwen TestSupport)
   if(TARGET scenes_tests)
     target_include_directories(scenes_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal
         ${CMAKE_SOURCE_DIR}/Starglade/toolkit/tests)
   endif()
 
-  find_package(PNG REQUIRED)
   starglade_add_gtest(scenes_run_tests
       SOURCES ${STARGLADE_SCENES_TESTS}/scene_run_test.cpp
-      LIBS PNG::PNG)
+      LIBS TestSupport)
   if(TARGET scenes_run_tests)
     add_dependencies(scenes_run_tests starglade_scene_runner Starglade)
     if(TARGET demodata_run OR "tools/demodata" IN_LIST STARGLADE_DELIVERABLES)
@@ -50,7 +49,7 @@ endif()
 if(STARGLADE_SCENES_READY)
   starglade_add_gtest(unusable_files_tests
       SOURCES ${STARGLADE_SCENES_TESTS}/unusable_files_test.cpp
-      LIBS PNG::PNG)
+      LIBS TestSupport)
   if(TARGET unusable_files_tests)
     add_dependencies(unusable_files_tests Starglade)
     if(TARGET demodata_run OR "tools/demodata" IN_LIST STARGLADE_DELIVERABLES)

@@ -3,24 +3,18 @@
 // damaged or the fonts are gone: each file that cannot be used is named on stderr once, with
 // what is wrong with it, and the game goes on.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <png.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "testsupport/child_process.h"
+#include "testsupport/picture.h"
+#include "testsupport/temp_folder.h"
 
 namespace {
 
@@ -29,31 +23,20 @@ namespace fs = std::filesystem;
 class UnusableFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/starglade-unusable-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::copy(STARGLADE_RUN_DIR, dir_ / "run", fs::copy_options::recursive);
-    fs::create_directory(dir_ / "runtime");
-    fs::permissions(dir_ / "runtime", fs::perms::owner_all);
+    testsupport::CopyDemoData(dir_ / "run");
     // Enter leaves the logo, Down and Enter choose "start" on the title; the first adventure
     // begins near frame 190.
     std::ofstream(dir_ / "journal.txt") << "10 key RETURN down\n11 key RETURN up\n"
                                            "50 key DOWN down\n51 key DOWN up\n"
                                            "70 key RETURN down\n71 key RETURN up\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
  public:  // for the damage of each case
   fs::path Run(const char* file) const { return dir_ / "run" / file; }
   void Write(const char* file, const std::string& bytes) const {
     std::ofstream(Run(file), std::ios::binary | std::ios::trunc) << bytes;
   }
-  std::string Read(const char* file) const {
-    std::ifstream in(Run(file), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Read(const char* file) const { return testsupport::ReadFile(Run(file)); }
   // An adventure of one command: the stage follows at once.
   void QuickFirstAdventure() const { Write("DATA/script/adv01.txt", "msdel[]\n"); }
 
@@ -61,56 +44,17 @@ class UnusableFiles : public ::testing::Test {
   // Runs the game for the given number of frames; the exit code (-1: stopped after a
   // generous limit). stderr is kept in stderr_.
   int RunGame(int frames, std::vector<std::string> extra = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      if (v.rfind("STARGLADE_", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-          v.rfind("FONTCONFIG_", 0) == 0)
-        continue;
-      env.push_back(v);
-    }
-    for (const char* v : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                          "STARGLADE_BOXES=log", "STARGLADE_CLOCK=virtual"})
-      env.push_back(v);
-    env.push_back("STARGLADE_FRAMES=" + std::to_string(frames));
-    env.push_back("STARGLADE_INPUT=" + (dir_ / "journal.txt").string());
-    env.push_back("STARGLADE_SHOTS=" + (dir_ / "shots").string());
-    env.push_back("XDG_RUNTIME_DIR=" + (dir_ / "runtime").string());
-    for (std::string& x : extra) env.push_back(x);
-    std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
-    std::string program = STARGLADE_SCENES_GAME;
-    char* argv[] = {program.data(), nullptr};
-    std::string err = (dir_ / "stderr.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    fs::path old = fs::current_path();
-    fs::current_path(dir_ / "run");
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    fs::current_path(old);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0);
-    if (rc != 0) return -1;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > until) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::ifstream in(err);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    stderr_ = ss.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    testsupport::ChildOptions o = testsupport::GameRun(STARGLADE_SCENES_GAME, dir_ / "run", dir_ / "runtime");
+    o.unset = {"FONTCONFIG_"};
+    o.env.push_back("STARGLADE_FRAMES=" + std::to_string(frames));
+    o.env.push_back("STARGLADE_INPUT=" + (dir_ / "journal.txt").string());
+    o.env.push_back("STARGLADE_SHOTS=" + (dir_ / "shots").string());
+    o.env.insert(o.env.end(), extra.begin(), extra.end());
+    o.timeoutSeconds = 600;
+    testsupport::ChildResult r = testsupport::RunChild(o);
+    EXPECT_TRUE(r.started) << r.err;
+    stderr_ = r.err;
+    return r.exitCode;
   }
   // Lines of stderr that contain text.
   int Lines(const std::string& text) const {
@@ -120,7 +64,8 @@ class UnusableFiles : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  testsupport::TempFolder folder_{"unusable"};
+  const fs::path dir_ = folder_.path();
   std::string stderr_;
 };
 
@@ -184,7 +129,7 @@ TEST_F(UnusableFiles, EachDamagedFileIsNamedOnceWithWhatIsWrong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(dir_ / "run");
-    fs::copy(STARGLADE_RUN_DIR, dir_ / "run", fs::copy_options::recursive);
+    testsupport::CopyDemoData(dir_ / "run");
     c.damage(this);
     std::vector<std::string> lines = c.lines;
     if (lines.empty())
@@ -219,12 +164,10 @@ TEST_F(UnusableFiles, WithoutAnyFontOneLineSaysSoAndTheGameGoesOnWithoutText) {
   for (const char* call : {"] SelectObject:", "] GetTextMetricsA:", "] GetGlyphOutlineA:"})
     EXPECT_EQ(Lines(call), 0) << call << "\n" << stderr_;
   // The adventure is drawn all the same.
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir_ / "shots/frame-000400.png").c_str()));
-  image.format = PNG_FORMAT_GRAY;
-  std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr));
+  testsupport::Picture shot;
+  ASSERT_TRUE(testsupport::ReadPicture(dir_ / "shots/frame-000400.png", &shot,
+                                       testsupport::Layout::Grey));
+  const std::vector<uint8_t>& grey = shot.bytes;
   size_t lit = 0;
   for (uint8_t v : grey) lit += v > 16;
   EXPECT_GT(lit, grey.size() / 2) << "the adventure's picture";

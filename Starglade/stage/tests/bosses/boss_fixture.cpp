@@ -1,8 +1,8 @@
 #include "boss_fixture.h"
 #include "game_devices.h"
-#include "screen_picture.h"
+#include "testsupport/offscreen_device.h"
+#include "testsupport/picture.h"
 
-#include <png.h>
 #include <stdlib.h>
 
 #include <Scripter.h>
@@ -89,7 +89,7 @@ const bool g_EnvironmentAdded =
 
 void BossStage::SetUpTestSuite() {
   if (devices_.window) return;
-  OpenGameDevices(&devices_, "bosstest");
+  OpenGameDevices(&devices_);
   window_ = devices_.window;
   d3d_ = devices_.d3d;
   dev_ = devices_.device;
@@ -110,9 +110,7 @@ void BossStage::SetUp() {
   char cwd[4096];
   GetCurrentDirectoryA(sizeof cwd, cwd);
   saved_ = cwd;
-  char pattern[] = "/tmp/bosstestXXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  temp_ = pattern;
+  folder_.KeepOnFailure();
   ASSERT_TRUE(SetCurrentDirectoryA(STARGLADE_RUN_DIR));
   g_CarriedScore = 0;
   g_Script = Scripter{};
@@ -227,49 +225,21 @@ void BossStage::ShootAt(const EnemyNode* part, float distance) {
 }
 
 double BossStage::Snapshot(const std::string& name) {
-  IDirect3DSurface9* bb = nullptr;
-  if (FAILED(dev_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb))) return 0;
-  std::vector<uint8_t> rgb(640 * 480 * 3);
+  std::vector<uint32_t> px = testsupport::ReadBackBuffer(dev_);
+  if (px.size() != 640 * 480) return 0;
   size_t lit = 0;
-  D3DLOCKED_RECT lr{};
-  if (SUCCEEDED(bb->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-    for (int y = 0; y < 480; ++y) {
-      const uint32_t* row = reinterpret_cast<const uint32_t*>(
-          static_cast<const uint8_t*>(lr.pBits) + size_t(y) * lr.Pitch);
-      for (int x = 0; x < 640; ++x) {
-        uint8_t* o = &rgb[(size_t(y) * 640 + x) * 3];
-        o[0] = (row[x] >> 16) & 0xFF;
-        o[1] = (row[x] >> 8) & 0xFF;
-        o[2] = row[x] & 0xFF;
-        if (o[0] | o[1] | o[2]) ++lit;
-      }
-    }
-    bb->UnlockRect();
+  for (uint32_t& p : px) {
+    p |= 0xFF000000u;  // opaque, as the screen shows it
+    if (p & 0xFFFFFF) ++lit;
   }
-  bb->Release();
   std::vector<std::string> paths{temp_ + "/" + name + ".png"};
   if (const char* dir = getenv("STARGLADE_BOSS_SHOTS")) paths.push_back(std::string(dir) + "/" + name + ".png");
-  for (const std::string& path : paths) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) continue;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (!setjmp(png_jmpbuf(png))) {
-      png_init_io(png, f);
-      png_set_IHDR(png, info, 640, 480, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-      png_write_info(png, info);
-      for (int y = 0; y < 480; ++y) png_write_row(png, &rgb[size_t(y) * 640 * 3]);
-      png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-  }
+  for (const std::string& path : paths) testsupport::WriteArgbPng(path, 640, 480, px);
   return double(lit) / (640.0 * 480.0);
 }
 
 void BossStage::ExpectLikeReference(const std::string& name) {
-  EXPECT_EQ(screen::CompareWithReference(temp_ + "/" + name + ".png", STARGLADE_BOSS_REFS, name, temp_,
+  EXPECT_EQ(testsupport::CompareWithReference(temp_ + "/" + name + ".png", STARGLADE_BOSS_REFS, name, temp_,
                                          "STARGLADE_BOSS_NEW_REFS"),
             "");
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game_devices.h"
+#include "testsupport/temp_folder.h"
 #include "stage/enemy.h"
 #include "stage/stage_types.h"
 
@@ -59,7 +60,7 @@ class BossStage : public ::testing::Test {
   // STARGLADE_BOSS_SHOTS names a folder, there too. Returns the share of pixels not black.
   double Snapshot(const std::string& name);
   // The last Snapshot of that name against its reference picture in ref/ (the tolerance of
-  // screen::CompareWithReference); STARGLADE_BOSS_NEW_REFS=1 writes it instead.
+  // testsupport::CompareWithReference); STARGLADE_BOSS_NEW_REFS=1 writes it instead.
   void ExpectLikeReference(const std::string& name);
 
   static GameDevices devices_;
@@ -67,7 +68,9 @@ class BossStage : public ::testing::Test {
   static IDirect3D9* d3d_;
   static IDirect3DDevice9* dev_;
   std::string saved_;
-  std::string temp_;
+  // The test's own folder: its snapshots and run folders, kept when the test fails.
+  testsupport::TempFolder folder_{"boss"};
+  const std::string temp_ = folder_.str();
 };
 
 }  // namespace bosstest

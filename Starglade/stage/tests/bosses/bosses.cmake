@@ -20,7 +20,7 @@ if(STARGLADE_BOSS_TESTS_READY)
               ${STARGLADE_BOSS_TESTS}/boss3_test.cpp
               ${STARGLADE_BOSS_TESTS}/boss_folders_test.cpp
       LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,StargladeScenes>" StargladeStage StargladeShell
-           StargladeToolkit Tonewell Lamintra Quillet Pickwen Scripter Platform PNG::PNG)
+           StargladeToolkit Tonewell Lamintra Quillet Pickwen Scripter Platform TestSupport)
   if(TARGET stage_boss_tests)
     add_dependencies(stage_boss_tests demodata_run)
     target_include_directories(stage_boss_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/internal

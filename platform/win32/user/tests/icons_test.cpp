@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "plat.h"
+#include "testsupport/temp_folder.h"
 #include "win32/user/icofile.h"
 #include "windows.h"
 
@@ -212,18 +213,11 @@ TEST(IconFile, CorruptFilesAreRefusedWithAReason) {
 
 class IconApi : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/starglade-icons-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::string Write(const std::string& name, const Bytes& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return dir_ + "/" + name;
+    return folder_.Write(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   }
-  std::string dir_;
+  testsupport::TempFolder folder_{"icons"};
+  const std::string dir_ = folder_.str();
 };
 
 TEST_F(IconApi, FilesLoadAndGoOnTheWindow) {
