@@ -38,12 +38,12 @@ bool MakeDirs(const std::string& dir) {
   return true;
 }
 
-// Sleeps on an absolute deadline to just before the due time, then spins on the clock until
-// it. The sleep wakes up late by as much as the scheduler likes, which the shown frame would
-// inherit; a thread that has just slept is seldom preempted in the short spin. Yielding in
-// the spin instead hands the processor to any other runnable thread for its whole slice
-// (milliseconds on a busy machine).
-constexpr uint64_t kSpinUs = 300;
+// Sleeps on an absolute deadline to 1.5 ms before the due time, then spins on the clock
+// until it. The sleep wakes up late by as much as the scheduler likes (on a quiet machine a
+// margin of 0.3 ms was already too short now and then), which the shown frame would
+// inherit. Yielding in the spin instead hands the processor to any other runnable thread
+// for its whole slice (milliseconds on a busy machine).
+constexpr uint64_t kSpinUs = 1500;
 
 void Pace() {
   const uint64_t now = NowUs();
