@@ -126,12 +126,18 @@ class Texture final : public Object<IDirect3DTexture9> {
  private:
   struct Level {
     uint32_t width, height, pitch;
-    std::vector<uint8_t> data;  // the CPU copy (empty for render targets)
+    // The CPU copy: empty for render targets, and for a managed level whose texels are
+    // only in the GL texture (readBack) until a lock brings them back.
+    std::vector<uint8_t> data;
+    bool readBack = false;
+    bool uploaded = false;  // false: the GL texture still holds the zeros it was made with
+    bool keepCopy = false;  // locked again after an upload: updated, so the copy stays
     Surface* surface = nullptr;
     bool locked = false;
     RECT lockRect{};
     DWORD lockFlags = 0;
   };
+  void DropCopyIfRestorable(Level& lv);
   const FormatInfo* format_;
   DWORD usage_;
   D3DPOOL pool_;

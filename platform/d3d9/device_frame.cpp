@@ -239,6 +239,7 @@ HRESULT Device::BeginScene() {
 HRESULT Device::EndScene() {
   if (!inScene_) return FAIL("EndScene", "no scene has begun");
   FlushBatch();
+  glc_.SceneDone();
   inScene_ = false;
   return D3D_OK;
 }

@@ -96,6 +96,8 @@ void GlContext::Destroy() {
   gl.DeleteBuffers(1, &indexRing_.buffer);
   vertexRing_ = Ring{};
   indexRing_ = Ring{};
+  if (lastScene_) gl.DeleteSync(lastScene_);
+  lastScene_ = nullptr;
   DeleteVertexArrays();
   gl.DeleteVertexArrays(1, &defaultArray_.id);
   defaultArray_ = VertexArray{};
@@ -404,6 +406,13 @@ void GlContext::UploadTexture(GLuint texture, const FormatInfo& f, uint32_t leve
   gl.BindTexture(GL_TEXTURE_2D, 0);
 }
 
+void GlContext::DownloadTexture(GLuint texture, const FormatInfo& f, uint32_t level, void* data) {
+  gl.ActiveTexture(kScratchUnit);
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  gl.GetTexImage(GL_TEXTURE_2D, level, f.uploadFormat, f.uploadType, data);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+}
+
 void GlContext::DeleteTexture(GLuint texture) {
   if (!texture) return;
   for (GLuint& u : units_)
@@ -497,6 +506,20 @@ void GlContext::CopyTexture(GLuint from, GLuint to, int32_t w, int32_t h) {
   gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   gl.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
+void GlContext::SceneDone() {
+  GLsync previous = lastScene_;
+  lastScene_ = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  gl.Flush();
+  if (!previous) return;
+  // A scene takes milliseconds; the wait is bounded so that a renderer that never signals
+  // cannot hang the game (the frame is then only not held back).
+  constexpr GLuint64 kWaitNs = 2'000'000'000ull;
+  if (gl.ClientWaitSync(previous, 0, kWaitNs) == GL_TIMEOUT_EXPIRED)
+    plat::LogFailure("EndScene", "the renderer did not finish a scene in %llu ms",
+                     static_cast<unsigned long long>(kWaitNs / 1'000'000));
+  gl.DeleteSync(previous);
 }
 
 void GlContext::PresentTexture(GLuint texture, int32_t w, int32_t h) {

@@ -121,6 +121,9 @@ class GlContext {
   void UploadTexture(GLuint texture, const FormatInfo& f, uint32_t level, uint32_t x, uint32_t y,
                      uint32_t w, uint32_t h, uint32_t rowPixels, const void* data);
   void DeleteTexture(GLuint texture);
+  // Reads a whole level back in the format's own memory layout (rows packed), the reverse
+  // of UploadTexture.
+  void DownloadTexture(GLuint texture, const FormatInfo& f, uint32_t level, void* data);
   GLuint NewRenderbuffer(GLenum internalFormat, uint32_t width, uint32_t height);
   void DeleteRenderbuffer(GLuint rb);
   GLuint NewBuffer(GLenum target, size_t bytes);
@@ -134,6 +137,11 @@ class GlContext {
   // Copies level 0 of `from` into `to` (both at least w x h), on the GPU.
   void CopyTexture(GLuint from, GLuint to, int32_t w, int32_t h);
   void PresentTexture(GLuint texture, int32_t w, int32_t h);
+  // The end of a scene: its work is handed to the renderer, and the caller waits until the
+  // scene before it has been drawn. Work queued and never waited for (a caller that draws
+  // frames without presenting them, or one that runs ahead of the renderer) would otherwise
+  // pile up in the renderer without bound; one scene drawn while the next is built is kept.
+  void SceneDone();
   SDL_Window* Window() const { return window_; }
 
  private:
@@ -169,6 +177,7 @@ class GlContext {
   RasterState applied_;
   TargetBinding targets_;
   GLuint fbo_ = 0, readFbo_ = 0, copyFbo_ = 0;
+  GLsync lastScene_ = nullptr;  // the fence after the latest scene handed on
   Ring vertexRing_, indexRing_;
   GLuint arrayBuffer_ = 0;
   // The object bound when none of the draws' is: uploads and index buffer creation.

@@ -206,6 +206,14 @@ HRESULT Surface::UnlockRect() {
 
 // ---------------------------------------------------------------- Texture
 
+namespace {
+// Formats whose GL storage gives back, byte for byte, what was uploaded. A format with
+// unused bits (X8R8G8B8 and the like) is stored without them, so its copy stays.
+bool ReadsBackExactly(D3DFORMAT f) {
+  return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A8 || f == D3DFMT_L8 || f == D3DFMT_A8L8;
+}
+}  // namespace
+
 Texture::Texture(Device* device, const FormatInfo& format, uint32_t width, uint32_t height,
                  uint32_t levels, DWORD usage, D3DPOOL pool)
     : Object(device), format_(&format), usage_(usage), pool_(pool) {
@@ -217,7 +225,10 @@ Texture::Texture(Device* device, const FormatInfo& format, uint32_t width, uint3
     lv.width = std::max(1u, width >> l);
     lv.height = std::max(1u, height >> l);
     lv.pitch = lv.width * format.bytesPerPixel;
-    if (cpuCopy) lv.data.assign(size_t(lv.pitch) * lv.height, 0);
+    if (pool == D3DPOOL_MANAGED && ReadsBackExactly(format.format))
+      lv.readBack = true;  // zero-filled in GL until its first lock
+    else if (cpuCopy)
+      lv.data.assign(size_t(lv.pitch) * lv.height, 0);
   }
   tex_ = device_->glc().NewTexture(format, width, height, levels);
 }
@@ -292,6 +303,14 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* out, const RECT* rect, DWO
   // A draw still waiting in the batch must see the texture as it was (a read-only lock
   // changes nothing).
   if (!(flags & D3DLOCK_READONLY)) device_->FlushBatch();
+  if (lv.readBack) {
+    // The texels live in the GL texture only: bring them back for this lock. A level written
+    // again after its upload is one its owner updates: its copy stays from then on.
+    lv.data.assign(size_t(lv.pitch) * lv.height, 0);
+    if (lv.uploaded) device_->glc().DownloadTexture(tex_, *format_, level, lv.data.data());
+    lv.readBack = false;
+    lv.keepCopy = lv.uploaded && !(flags & D3DLOCK_READONLY);
+  }
   lv.locked = true;
   lv.lockRect = r;
   lv.lockFlags = flags;
@@ -306,12 +325,25 @@ HRESULT Texture::UnlockRect(UINT level) {
   Level& lv = levels_[level];
   if (!lv.locked) return FAIL(call, "level %u is not locked", level);
   lv.locked = false;
-  if (lv.lockFlags & D3DLOCK_READONLY) return D3D_OK;
+  if (lv.lockFlags & D3DLOCK_READONLY) {
+    DropCopyIfRestorable(lv);
+    return D3D_OK;
+  }
   const RECT& r = lv.lockRect;
   const uint8_t* src = lv.data.data() + size_t(r.top) * lv.pitch + size_t(r.left) * format_->bytesPerPixel;
   device_->glc().UploadTexture(tex_, *format_, level, r.left, r.top, r.right - r.left, r.bottom - r.top,
                                lv.width, src);
+  lv.uploaded = true;
+  DropCopyIfRestorable(lv);
   return D3D_OK;
+}
+
+void Texture::DropCopyIfRestorable(Level& lv) {
+  // A managed texture keeps its texels in the GL texture, which outlives a Reset; the CPU
+  // copy is dropped until a lock needs it again.
+  if (pool_ != D3DPOOL_MANAGED || lv.keepCopy || !ReadsBackExactly(format_->format)) return;
+  std::vector<uint8_t>().swap(lv.data);
+  lv.readBack = true;
 }
 
 HRESULT Texture::AddDirtyRect(const RECT* rect) {

@@ -54,6 +54,10 @@ const DriverConfig& Driver();
 uint32_t NowMs();
 // Microseconds on the same clock (for the mixer and for pacing).
 uint64_t NowUs();
+// Real clock only: sleeps until NowUs() reaches dueUs, on an absolute deadline of the
+// monotonic clock (a wake-up or an interruption does not move it); returns at once when
+// dueUs has passed. The wake-up is as late as the scheduler makes it.
+void SleepUntilRealUs(uint64_t dueUs);
 // Virtual clock only: advance by us microseconds, calling every clock listener. Thread-safe.
 void AdvanceVirtualClock(uint64_t us);
 // Called (on the advancing thread) after the virtual clock moved to nowUs.

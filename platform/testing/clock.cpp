@@ -1,6 +1,9 @@
 // The one clock behind timeGetTime, Sleep, the frame pacing and the mixer.
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -23,16 +26,32 @@ struct Listener {
 std::mutex g_listenerLock;
 std::vector<Listener> g_listeners;
 
+// steady_clock is the monotonic clock, which clock_nanosleep can wait on.
+const std::chrono::steady_clock::time_point& Origin() {
+  static const std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now();
+  return origin;
+}
+
 uint64_t RealUs() {
   using namespace std::chrono;
-  static const steady_clock::time_point origin = steady_clock::now();
   // Real time starts at the same offset as the virtual clock, so nothing depends on the mode.
-  return kVirtualStartUs + duration_cast<microseconds>(steady_clock::now() - origin).count();
+  return kVirtualStartUs + duration_cast<microseconds>(steady_clock::now() - Origin()).count();
 }
 
 }  // namespace
 
 uint64_t NowUs() { return Driver().virtualClock ? g_virtualUs.load() : RealUs(); }
+
+void SleepUntilRealUs(uint64_t dueUs) {
+  using namespace std::chrono;
+  if (dueUs <= RealUs()) return;
+  const nanoseconds at = (Origin() + microseconds(dueUs - kVirtualStartUs)).time_since_epoch();
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(at.count() / 1'000'000'000);
+  ts.tv_nsec = static_cast<long>(at.count() % 1'000'000'000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
 
 uint32_t NowMs() { return static_cast<uint32_t>(NowUs() / 1000); }
 

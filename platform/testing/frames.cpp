@@ -5,11 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "plat.h"
 #include "testing/testing.h"
@@ -40,9 +38,11 @@ bool MakeDirs(const std::string& dir) {
   return true;
 }
 
-// Sleeps to just before the due time, then yields until it: a sleep alone wakes up late by
-// as much as the scheduler likes (milliseconds on a busy machine), which the shown frame
-// would inherit.
+// Sleeps on an absolute deadline to 1.5 ms before the due time, then spins on the clock
+// until it. The sleep wakes up late by as much as the scheduler likes (on a quiet machine a
+// margin of 0.3 ms was already too short now and then), which the shown frame would
+// inherit. Yielding in the spin instead hands the processor to any other runnable thread
+// for its whole slice (milliseconds on a busy machine).
 constexpr uint64_t kSpinUs = 1500;
 
 void Pace() {
@@ -50,8 +50,12 @@ void Pace() {
   const uint64_t wait = testing::PaceWait(&g_pacer, now);
   if (!wait) return;
   const uint64_t due = now + wait;
-  if (wait > kSpinUs) std::this_thread::sleep_for(std::chrono::microseconds(wait - kSpinUs));
-  while (NowUs() < due) std::this_thread::yield();
+  if (wait > kSpinUs) SleepUntilRealUs(due - kSpinUs);
+  while (NowUs() < due) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
 }
 
 // STARGLADE_SWAP_LOG: one line per Present, the frame's number and the clock's microseconds

@@ -307,6 +307,67 @@ TEST_F(ResourceTest, ResetKeepsManagedTexturesAndRestoresDefaults) {
   managed->Release();
 }
 
+// A managed texture's texels may live only in the GL texture between locks: each lock must
+// still give back exactly the bytes written, on every level, after draws and after a Reset,
+// and a lock of part of a level must leave the rest as it was.
+TEST_F(ResourceTest, ManagedLocksReadBackWhatWasWritten) {
+  const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A8, D3DFMT_L8, D3DFMT_A8L8,
+                               D3DFMT_A4R4G4B4, D3DFMT_R5G6B5};
+  for (D3DFORMAT format : formats) {
+    SCOPED_TRACE(static_cast<int>(format));
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(7, 5, 2, 0, format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+    D3DSURFACE_DESC d{};
+    t->GetLevelDesc(0, &d);
+    const UINT bpp = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? 4
+                     : format == D3DFMT_A8 || format == D3DFMT_L8        ? 1
+                                                                          : 2;
+    auto pattern = [&](UINT level, UINT x, UINT y, UINT byte) {
+      return static_cast<uint8_t>(level * 101 + y * 37 + x * 11 + byte * 5 + 3);
+    };
+    auto expectLevel = [&](UINT level, UINT w, UINT h, const char* when) {
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(t->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+      int wrong = 0;
+      for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+          for (UINT b = 0; b < bpp; ++b)
+            wrong += static_cast<const uint8_t*>(lr.pBits)[y * lr.Pitch + x * bpp + b] != pattern(level, x, y, b);
+      t->UnlockRect(level);
+      EXPECT_EQ(wrong, 0) << "level " << level << " " << when;
+    };
+    // A first lock sees the zeros of a new texture.
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(t->LockRect(1, &lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(static_cast<const uint8_t*>(lr.pBits)[lr.Pitch + 1], 0);
+    t->UnlockRect(1);
+    for (UINT level = 0; level < 2; ++level) {
+      const UINT w = level ? 3 : 7, h = level ? 2 : 5;
+      ASSERT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK);
+      for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+          for (UINT b = 0; b < bpp; ++b) static_cast<uint8_t*>(lr.pBits)[y * lr.Pitch + x * bpp + b] = pattern(level, x, y, b);
+      ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+    }
+    dev_->SetTexture(0, t);
+    dev_->BeginScene();
+    DrawRect(0, 0, 7, 5, 0xFFFFFFFF);
+    dev_->EndScene();
+    dev_->SetTexture(0, nullptr);
+    expectLevel(0, 7, 5, "after a draw");
+    expectLevel(1, 3, 2, "after a draw");
+    // A lock of one texel changes that texel only.
+    RECT one{2, 1, 3, 2};
+    ASSERT_EQ(t->LockRect(0, &lr, &one, 0), D3D_OK);
+    for (UINT b = 0; b < bpp; ++b) static_cast<uint8_t*>(lr.pBits)[b] = pattern(0, 2, 1, b);
+    t->UnlockRect(0);
+    ASSERT_EQ(dev_->Reset(&pp_), D3D_OK);
+    expectLevel(0, 7, 5, "after a one-texel lock and a Reset");
+    expectLevel(1, 3, 2, "after a Reset");
+    t->Release();
+  }
+}
+
 TEST_F(ResourceTest, ResetToANewSize) {
   D3DPRESENT_PARAMETERS pp = pp_;
   pp.BackBufferWidth = 32;
