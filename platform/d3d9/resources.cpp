@@ -1,5 +1,7 @@
-// Textures, surfaces and vertex and index buffers. Every lockable resource keeps a CPU
-// copy: locks hand out a pointer into it, unlocks upload what was locked.
+// Textures, surfaces and vertex and index buffers. A lockable resource keeps a CPU copy:
+// locks hand out a pointer into it, unlocks upload what was locked. A managed texture of a
+// format GL gives back byte for byte holds its texels in GL alone between locks: a lock reads
+// the level back into a copy, and its unlock drops it again.
 #include <algorithm>
 #include <cstring>
 
